@@ -1,0 +1,36 @@
+// Linear RGBA colour in [0, 1] and a colour gradient (colour and alpha keys).
+#pragma once
+#include <vector>
+
+namespace eng {
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    constexpr Color() = default;
+    constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
+    static constexpr Color white() { return {1, 1, 1, 1}; }
+    static constexpr Color red() { return {1, 0, 0, 1}; }
+    static constexpr Color green() { return {0, 1, 0, 1}; }
+    static constexpr Color black() { return {0, 0, 0, 1}; }
+    constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+    constexpr Color operator*(float s) const { return {r * s, g * s, b * s, a * s}; }
+    constexpr Color operator+(const Color& o) const { return {r + o.r, g + o.g, b + o.b, a + o.a}; }
+    constexpr bool operator==(const Color&) const = default;
+};
+
+Color lerp(const Color& a, const Color& b, float t);
+
+/// Colour keys and alpha keys at times in [0, 1], evaluated with linear blending.
+/// An empty gradient evaluates to white.
+struct Gradient {
+    struct ColorKey { float time; Color color; };
+    struct AlphaKey { float time; float alpha; };
+    std::vector<ColorKey> colorKeys;
+    std::vector<AlphaKey> alphaKeys;
+    Color evaluate(float t) const;
+    static Gradient constant(const Color& c);
+    static Gradient twoColor(const Color& a, const Color& b);
+    bool operator==(const Gradient&) const;
+};
+
+}  // namespace eng
