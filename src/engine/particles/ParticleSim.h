@@ -1,7 +1,26 @@
 // Particle simulation without the scene: parameters, emission, integration and the
 // per-particle state an emitter component owns. Deterministic for a given seed.
+//
+// Use: the owning component keeps one ParticleSim and one ParticleParams, calls play(),
+// then simulate(dt, params, emitterWorld) once per frame and collect() when drawing.
+// The simulation owns its own Random, so two emitters with the same seed, parameters
+// and frame times produce the same particles, byte for byte; it touches no global state.
+//
+// Clock: time runs only while emitting. Emission starts startDelay seconds after play();
+// then cycles of `duration` seconds follow (the delay applies once, before the first cycle).
+// Burst times are seconds into a cycle; bursts re-arm at each cycle. At the end of a cycle
+// a looping emitter wraps, a non-looping one stops emitting and its particles live on.
+//
+// Frames longer than 0.1 s are split into steps of at most 0.1 s, and particles born
+// inside a step are aged by the rest of the step, born where the emitter was at that
+// moment (world space), so a slow first frame gives a spread, not a clump. Of a frame
+// longer than 10 s only the last 10 s emit; earlier time ages the live particles only.
+//
+// Limits: single-threaded; the emitter's scale is ignored; an emitter that teleports
+// while emitting per metre spawns along the jump (stop it first).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/math/Color.h"
@@ -13,12 +32,17 @@
 namespace eng {
 
 struct ParticleBurst {
-    float time = 0;  // seconds after play
-    int count = 10;
-    int cycles = 1;
-    float interval = 0.01f;
+    float time = 0;          // seconds into each cycle (after startDelay)
+    int count = 10;          // particles per cycle of the burst
+    int cycles = 1;          // repeats, at least 1
+    float interval = 0.01f;  // seconds between repeats
 };
 
+/// Where particles start and which way they fly, in emitter space:
+/// Point: the origin, along +y. Sphere: within shapeRadius, radially outward.
+/// Hemisphere: the +y half of the sphere. Cone: from a disc of shapeRadius in the xz plane,
+/// along +y tilted outward up to shapeAngle at the rim (radius 0: anywhere within the angle).
+/// Box: within shapeBox (full extents, centred), along +y.
 enum class EmitShape : uint8_t { Point, Sphere, Hemisphere, Cone, Box };
 
 struct ParticleParams {
@@ -41,6 +65,7 @@ struct ParticleParams {
     EmitShape shape = EmitShape::Cone;
     float shapeAngle = 25;          // cone half-angle, degrees
     float shapeRadius = 0.1f;
+    float radiusThickness = 1;      // emitting fraction of the radius from the rim inward: 0 = surface, 1 = volume
     Vec3 shapeBox{1, 1, 1};
     float randomizeDirection = 0;   // 0..1 blend towards a random direction
     Gradient colorOverLifetime;     // multiplies the start colour; empty = white
@@ -66,32 +91,48 @@ struct Particle {
 class ParticleSim {
 public:
     explicit ParticleSim(uint64_t seed = 1) : rng_(seed) {}
-    /// Starts emitting from the beginning of the duration; keeps live particles.
+    /// Starts emitting from the beginning (time 0, delay and bursts re-armed); keeps live particles.
     void play();
     /// Stops emitting; live particles finish their lives unless `clear`.
     void stop(bool clear = false);
     bool isEmitting() const { return emitting_; }
     /// Emitting, or particles still alive.
     bool isAlive() const { return emitting_ || !particles_.empty(); }
-    /// Advances by dt seconds; `emitter` is the emitter's world transform (scale ignored).
+    /// Advances by dt seconds (negative or non-finite: 0); `emitter` is the emitter's world
+    /// transform (scale ignored). Call once per frame, with the same params each time.
     void simulate(float dt, const ParticleParams& p, const Mat4& emitter);
-    /// Spawns n particles at once.
+    /// Spawns n particles at once at the emitter, whether emitting or not (up to maxParticles).
     void emit(int n, const ParticleParams& p, const Mat4& emitter);
     /// Appends the live particles in world space to `out`.
     void collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const;
     const std::vector<Particle>& particles() const { return particles_; }
-    float time() const { return time_; }
+    /// Seconds of emitting time since play().
+    float time() const { return float(time_); }
 
 private:
+    // The emitter's world pose with scale removed: origin and unit axes.
+    struct Pose {
+        Vec3 origin, x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+        Vec3 vector(const Vec3& v) const { return x * v.x + y * v.y + z * v.z; }
+    };
+    static Pose poseOf(const Mat4& m);
+    void reserveFor(const ParticleParams& p);
+    void integrateAll(float h, const ParticleParams& p);
+    void step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to);
+    void skip(double h, const ParticleParams& p);
+    void spawn(const ParticleParams& p, const Pose& pose, const Vec3& origin, float preAge);
+
     Random rng_;
     std::vector<Particle> particles_;
     bool emitting_ = false;
-    float time_ = 0;          // seconds since play
-    float emitAccum_ = 0;
-    float distAccum_ = 0;
+    // Doubles: frame times summed over minutes must not drift (see ARCHITECTURE, pitfalls).
+    double time_ = 0;       // emitting seconds since play
+    double cycleTime_ = 0;  // seconds into the current cycle, after the delay
+    double emitAccum_ = 0;  // particles owed by the rate, fraction carried
+    double distAccum_ = 0;  // particles owed by the distance travelled
     bool hasLastPos_ = false;
     Vec3 lastPos_;
-    std::vector<int> burstDone_;  // cycles fired per burst
+    std::vector<int> burstDone_;  // cycles fired per burst in the current cycle
 };
 
 }  // namespace eng
