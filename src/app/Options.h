@@ -1,0 +1,24 @@
+// The command line of the program, parsed by main.
+#pragma once
+#include <string>
+
+namespace fw {
+
+struct Options {
+    bool headless = false;
+    int frames = -1;          // -1: until quit (window) or 600 (headless)
+    double dt = 0;            // 0: real frame time (window) or 1/60 (headless)
+    uint64_t seed = 0;        // 0: drawn from the clock
+    bool seedGiven = false;
+    std::string script;
+    std::string trace;
+    int width = 1280, height = 720;
+    std::string prefs;        // settings file; empty: the default place
+    std::string scene;        // empty: the bundled scene
+    std::string audioOut;     // headless: WAV file of the mixed sound
+};
+
+/// Runs the game with these options; returns the process exit code.
+int runApp(const Options& o);
+
+}  // namespace fw

@@ -1,0 +1,77 @@
+#include "app/Trace.h"
+
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Snapshot.h"
+#include "engine/scene/World.h"
+
+namespace fw {
+
+using Json = nlohmann::ordered_json;
+
+int currentFrame(const eng::World& w) { return int(w.clock().frameCount) - 1; }
+
+bool Trace::open(const std::string& path, std::string* error) {
+    if (path.empty()) return true;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) {
+        if (error) *error = "cannot write trace file " + path;
+        return false;
+    }
+    return true;
+}
+
+void Trace::line(const std::string& s) {
+    if (!out_.is_open()) return;
+    out_ << s << '\n';
+    out_.flush();
+}
+
+void Trace::attachLog(eng::World& w) {
+    if (!active()) return;
+    eng::World* wp = &w;
+    sink_ = eng::addLogSink([this, wp](eng::LogLevel l, const std::string& text) {
+        Json j;
+        j["frame"] = currentFrame(*wp);
+        j["time"] = eng::floatJson(float(wp->clock().time));
+        j["kind"] = "log";
+        j["level"] = eng::logLevelName(l);
+        j["text"] = text;
+        line(j.dump());
+    });
+}
+
+void Trace::detachLog() {
+    if (sink_) eng::removeLogSink(sink_);
+    sink_ = 0;
+}
+
+void Trace::snapshot(eng::World& w, int frame) {
+    if (!active()) return;
+    Json j;
+    j["frame"] = frame;
+    j["time"] = eng::floatJson(float(w.clock().time));
+    j["kind"] = "snapshot";
+    j["objects"] = eng::snapshotWorld(w);
+    line(j.dump());
+}
+
+void Trace::nativeCall(eng::World& w, const std::string& method, const std::vector<std::string>& args) {
+    if (!active()) return;
+    Json j;
+    j["frame"] = currentFrame(w);
+    j["kind"] = "native-call";
+    j["method"] = method;
+    j["args"] = args;
+    line(j.dump());
+}
+
+void Trace::exit(int frame, int code) {
+    if (!active()) return;
+    Json j;
+    j["frame"] = frame;
+    j["kind"] = "exit";
+    j["code"] = code;
+    line(j.dump());
+}
+
+}  // namespace fw

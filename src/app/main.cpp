@@ -1,0 +1,40 @@
+// The fireworks program: the desktop game in a window, or headless for tests,
+// screenshots and benchmarks, driven by a script.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <regex>
+
+#include "app/Options.h"
+
+int main(int argc, char** argv) {
+    fw::Options o;
+    CLI::App cli{"Fireworks: pick a firework, tap it to light it, and watch the show."};
+    cli.add_flag("--headless", o.headless, "Run without a window or sound card (tests, screenshots)");
+    cli.add_option("--frames", o.frames, "Number of frames to run (headless default 600; window: until closed)");
+    cli.add_option("--dt", o.dt, "Fixed frame time in seconds (headless default 1/60; window: real time)")
+        ->check(CLI::PositiveNumber);
+    auto* seed = cli.add_option("--seed", o.seed, "Seed of the random draws, for repeatable runs");
+    cli.add_option("--script", o.script, "JSON Lines script of input actions")->check(CLI::ExistingFile);
+    cli.add_option("--trace", o.trace, "Write a JSON Lines trace (log, snapshots, exit) to this file");
+    std::string size;
+    cli.add_option("--size", size, "Window or frame size in pixels, WxH (default 1280x720)");
+    cli.add_option("--prefs", o.prefs, "Settings file (default $XDG_CONFIG_HOME/fireworks/settings.json)");
+    cli.add_option("--scene", o.scene, "Scene file to load instead of the bundled one")->check(CLI::ExistingFile);
+    cli.add_option("--audio-out", o.audioOut, "Headless: write the mixed sound of the run to this WAV file");
+    try {
+        cli.parse(argc, argv);
+        if (!size.empty()) {
+            std::smatch m;
+            if (!std::regex_match(size, m, std::regex("([0-9]{1,5})x([0-9]{1,5})")))
+                throw CLI::ValidationError("--size", "expected WxH, e.g. 1280x720, got " + size);
+            o.width = std::stoi(m[1]);
+            o.height = std::stoi(m[2]);
+            if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
+                throw CLI::ValidationError("--size", "each side must be 16 to 8192 pixels, got " + size);
+        }
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
+    o.seedGiven = seed->count() > 0;
+    return fw::runApp(o);
+}

@@ -1,0 +1,17 @@
+#include "core/GameComponents.h"
+
+#include "core/MainController.h"
+#include "core/Pyrotechnics.h"
+#include "effects/RAND_ANGLE.h"
+#include "effects/fitil.h"
+#include "effects/rocket.h"
+#include "engine/scene/ComponentRegistry.h"
+
+void registerGameComponents() {
+    eng::registerEngineComponents();
+    eng::registerComponent<MainController>();
+    eng::registerComponent<Pyrotechnics>();
+    eng::registerComponent<fitil>();
+    eng::registerComponent<RAND_ANGLE>();
+    eng::registerComponent<rocket>();
+}

@@ -1,0 +1,497 @@
+#include "engine/assets/SceneLoader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/SoundSynth.h"
+#include "engine/particles/ParticleSim.h"
+#include "engine/render/Material.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldVisitor.h"
+#include "engine/scene/World.h"
+
+namespace eng {
+
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Pending {
+    Component* comp;
+    const Json* fields;
+    std::string where;  // "file: path: Type"
+    SceneObject* fileRoot;
+};
+
+struct FileCtx {
+    std::string file;
+    Json doc;
+};
+
+[[noreturn]] void fail(const std::string& msg) { throw LoadError(msg); }
+
+bool isNumber(const Json& j) { return j.is_number(); }
+
+float num(const Json& j, const std::string& where) {
+    if (!isNumber(j)) fail(where + ": expected a number, got " + j.dump());
+    return j.get<float>();
+}
+
+Vec3 vec3(const Json& j, const std::string& where) {
+    if (!j.is_array() || j.size() != 3) fail(where + ": expected [x, y, z], got " + j.dump());
+    return {num(j[0], where), num(j[1], where), num(j[2], where)};
+}
+
+Color color(const Json& j, const std::string& where) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            auto hex = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+            try {
+                return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+            } catch (...) {
+            }
+        }
+        fail(where + ": expected a colour \"#rrggbb\" or [r, g, b, a], got " + j.dump());
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+        fail(where + ": expected a colour [r, g, b] or [r, g, b, a], got " + j.dump());
+    return {num(j[0], where), num(j[1], where), num(j[2], where), j.size() == 4 ? num(j[3], where) : 1.0f};
+}
+
+Gradient gradient(const Json& j, const std::string& where) {
+    Gradient g;
+    if (j.is_array()) {
+        // Evenly spaced colours.
+        size_t n = j.size();
+        if (n == 0) return g;
+        for (size_t i = 0; i < n; ++i) {
+            Color c = color(j[i], where);
+            float t = n == 1 ? 0.0f : float(i) / float(n - 1);
+            g.colorKeys.push_back({t, c});
+            g.alphaKeys.push_back({t, c.a});
+        }
+        return g;
+    }
+    if (!j.is_object()) fail(where + ": expected a gradient (array of colours or {colors, alphas}), got " + j.dump());
+    for (auto& [k, v] : j.items()) {
+        if (k == "colors") {
+            if (!v.is_array()) fail(where + ": \"colors\" must be an array of [t, r, g, b]");
+            for (auto& e : v) {
+                if (!e.is_array() || e.size() != 4) fail(where + ": colour key must be [t, r, g, b], got " + e.dump());
+                g.colorKeys.push_back({num(e[0], where), {num(e[1], where), num(e[2], where), num(e[3], where), 1}});
+            }
+        } else if (k == "alphas") {
+            if (!v.is_array()) fail(where + ": \"alphas\" must be an array of [t, a]");
+            for (auto& e : v) {
+                if (!e.is_array() || e.size() != 2) fail(where + ": alpha key must be [t, a], got " + e.dump());
+                g.alphaKeys.push_back({num(e[0], where), num(e[1], where)});
+            }
+        } else {
+            fail(where + ": unknown gradient key \"" + k + "\"");
+        }
+    }
+    return g;
+}
+
+ClipPtr clip(const Json& j, const std::string& where) {
+    if (j.is_null()) return nullptr;
+    if (!j.is_string()) fail(where + ": expected a sound name, got " + j.dump());
+    ClipPtr c = findSound(j.get<std::string>());
+    if (!c) fail(where + ": no sound named \"" + j.get<std::string>() + "\"");
+    return c;
+}
+
+class LoadVisitor : public FieldVisitor {
+public:
+    LoadVisitor(World& w, const Json& fields, std::string where, SceneObject* fileRoot)
+        : w_(w), j_(fields), where_(std::move(where)), root_(fileRoot) {}
+
+    void finish() {
+        for (auto& [k, v] : j_.items())
+            if (!seen_.count(k)) fail(where_ + ": unknown field \"" + k + "\"");
+    }
+
+    void visit(const char* n, bool& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_boolean()) fail(at(n) + ": expected true or false, got " + j->dump());
+            v = j->get<bool>();
+        }
+    }
+    void visit(const char* n, int& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_number_integer()) fail(at(n) + ": expected an integer, got " + j->dump());
+            v = j->get<int>();
+        }
+    }
+    void visit(const char* n, float& v, bool s) override {
+        if (const Json* j = take(n, s)) v = num(*j, at(n));
+    }
+    void visit(const char* n, std::string& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_string()) fail(at(n) + ": expected a string, got " + j->dump());
+            v = j->get<std::string>();
+        }
+    }
+    void visit(const char* n, Vec2& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_array() || j->size() != 2) fail(at(n) + ": expected [a, b], got " + j->dump());
+            v = {num((*j)[0], at(n)), num((*j)[1], at(n))};
+        }
+    }
+    void visit(const char* n, Vec3& v, bool s) override {
+        if (const Json* j = take(n, s)) v = vec3(*j, at(n));
+    }
+    void visit(const char* n, Color& v, bool s) override {
+        if (const Json* j = take(n, s)) v = color(*j, at(n));
+    }
+    void visit(const char* n, Gradient& v, bool s) override {
+        if (const Json* j = take(n, s)) v = gradient(*j, at(n));
+    }
+    void visit(const char* n, ClipPtr& v, bool s) override {
+        if (const Json* j = take(n, s)) v = clip(*j, at(n));
+    }
+    void visit(const char* n, std::vector<ClipPtr>& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_array()) fail(at(n) + ": expected a list of sound names, got " + j->dump());
+            v.clear();
+            for (auto& e : *j) v.push_back(clip(e, at(n)));
+        }
+    }
+    void visit(const char* n, MaterialPtr& v, bool s) override {
+        const Json* j = take(n, s);
+        if (!j) return;
+        if (j->is_null()) {
+            v = nullptr;
+            return;
+        }
+        if (!j->is_object()) fail(at(n) + ": expected a material {color, texture, offset, scale, lit, blend}");
+        auto m = std::make_shared<Material>();
+        for (auto& [k, e] : j->items()) {
+            std::string w = at(n) + "." + k;
+            if (k == "name") {
+                if (!e.is_string()) fail(w + ": expected a string");
+                m->name = e.get<std::string>();
+            } else if (k == "color") {
+                m->color = color(e, w);
+            } else if (k == "texture") {
+                if (!e.is_string()) fail(w + ": expected a texture name");
+                m->texture = e.get<std::string>();
+            } else if (k == "offset" || k == "scale") {
+                if (!e.is_array() || e.size() != 2) fail(w + ": expected [u, v]");
+                Vec2 uv{num(e[0], w), num(e[1], w)};
+                (k == "offset" ? m->textureOffset : m->textureScale) = uv;
+            } else if (k == "lit") {
+                if (!e.is_boolean()) fail(w + ": expected true or false");
+                m->lit = e.get<bool>();
+            } else if (k == "blend") {
+                std::string b = e.is_string() ? e.get<std::string>() : "";
+                if (b == "Opaque") m->blend = BlendMode::Opaque;
+                else if (b == "Alpha") m->blend = BlendMode::Alpha;
+                else if (b == "Additive") m->blend = BlendMode::Additive;
+                else fail(w + ": expected \"Opaque\", \"Alpha\" or \"Additive\", got " + e.dump());
+            } else {
+                fail(at(n) + ": unknown material key \"" + k + "\"");
+            }
+        }
+        v = m;
+    }
+    void visit(const char* n, std::vector<ParticleBurst>& v, bool s) override {
+        const Json* j = take(n, s);
+        if (!j) return;
+        if (!j->is_array()) fail(at(n) + ": expected a list of bursts");
+        v.clear();
+        for (auto& e : *j) {
+            if (!e.is_object()) fail(at(n) + ": a burst is {time, count, cycles, interval}");
+            ParticleBurst b;
+            for (auto& [k, x] : e.items()) {
+                std::string w = at(n) + "." + k;
+                if (k == "time") b.time = num(x, w);
+                else if (k == "count") {
+                    if (!x.is_number_integer()) fail(w + ": expected an integer");
+                    b.count = x.get<int>();
+                } else if (k == "cycles") {
+                    if (!x.is_number_integer()) fail(w + ": expected an integer");
+                    b.cycles = x.get<int>();
+                } else if (k == "interval") b.interval = num(x, w);
+                else fail(at(n) + ": unknown burst key \"" + k + "\"");
+            }
+            v.push_back(b);
+        }
+    }
+    void visitEnum(const char* n, int& v, const EnumInfo& info, bool s) override {
+        const Json* j = take(n, s);
+        if (!j) return;
+        if (j->is_string()) {
+            for (auto& m : info.members)
+                if (j->get<std::string>() == m.second) {
+                    v = m.first;
+                    return;
+                }
+        } else if (j->is_number_integer()) {
+            int x = j->get<int>();
+            if (info.nameOf(x)) {
+                v = x;
+                return;
+            }
+        }
+        std::string names;
+        for (auto& m : info.members) names += std::string(names.empty() ? "" : ", ") + m.second;
+        fail(at(n) + ": expected one of " + names + ", got " + j->dump());
+    }
+    void visitRef(const char* n, RefBase& r, RefKind kind, bool s) override {
+        const Json* j = take(n, s);
+        if (!j) return;
+        if (j->is_null()) {
+            r = {};
+            return;
+        }
+        if (!j->is_string()) fail(at(n) + ": expected a reference (path, \"template:NAME\" or null), got " + j->dump());
+        std::string p = j->get<std::string>();
+        SceneObject* target = nullptr;
+        if (p.rfind("template:", 0) == 0) {
+            target = w_.findTemplate(p.substr(9));
+            if (!target) fail(at(n) + ": no template named \"" + p.substr(9) + "\"");
+        } else if (root_) {
+            if (p == ".") {
+                target = root_;
+            } else {
+                Transform* t = root_->transform().find(p);
+                target = t ? &t->object() : nullptr;
+            }
+        } else {
+            // In a scene: a path from the scene roots.
+            auto slash = p.find('/');
+            for (SceneObject* r2 : w_.roots())
+                if (r2->name == p.substr(0, slash)) {
+                    if (slash == std::string::npos) {
+                        target = r2;
+                    } else if (Transform* t = r2->transform().find(p.substr(slash + 1))) {
+                        target = &t->object();
+                    }
+                    if (target) break;
+                }
+        }
+        if (!target) fail(at(n) + ": reference \"" + p + "\" resolves to nothing");
+        if (!kind.componentType) {
+            r = {target->id(), 0};
+            return;
+        }
+        Component* c = target->componentByType(kind.componentType);
+        if (!c) fail(at(n) + ": \"" + p + "\" has no " + kind.componentType);
+        r = {target->id(), c->serial()};
+    }
+
+private:
+    std::string at(const char* n) const { return where_ + ": field \"" + n + "\""; }
+    const Json* take(const char* n, bool state) {
+        auto it = j_.find(n);
+        if (it == j_.end()) return nullptr;
+        if (state) fail(at(n) + ": is set by the game, not by scene files");
+        seen_.insert(n);
+        return &*it;
+    }
+    World& w_;
+    const Json& j_;
+    std::string where_;
+    SceneObject* root_;
+    std::set<std::string> seen_;
+};
+
+const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "euler", "scale", "components", "children", "keepAcrossLoads"};
+
+SceneObject* buildObject(World& w, const Json& j, SceneObject* parent, bool isTemplate, const std::string& file,
+                         SceneObject* fileRoot, std::vector<Pending>& pending, const std::string& parentPath) {
+    if (!j.is_object()) fail(file + ": " + (parentPath.empty() ? "" : parentPath + ": ") + "an object must be a JSON object");
+    std::string name = "Object";
+    if (auto it = j.find("name"); it != j.end()) {
+        if (!it->is_string()) fail(file + ": " + parentPath + ": \"name\" must be a string");
+        name = it->get<std::string>();
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    std::string where = file + ": " + path;
+    for (auto& [k, v] : j.items())
+        if (!kObjectKeys.count(k)) fail(where + ": unknown key \"" + k + "\"");
+    SceneObject* o = isTemplate ? w.createTemplateObject(name, parent) : w.createObject(name, parent);
+    if (!fileRoot && isTemplate) fileRoot = o;
+    if (auto it = j.find("tag"); it != j.end()) {
+        if (!it->is_string()) fail(where + ": \"tag\" must be a string");
+        o->tag = it->get<std::string>();
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) fail(where + ": \"active\" must be true or false");
+        o->setActive(it->get<bool>());
+    }
+    if (auto it = j.find("keepAcrossLoads"); it != j.end()) {
+        if (!it->is_boolean()) fail(where + ": \"keepAcrossLoads\" must be true or false");
+        o->keepAcrossLoads = it->get<bool>();
+    }
+    if (auto it = j.find("position"); it != j.end()) o->transform().setLocalPosition(vec3(*it, where + ": position"));
+    if (auto it = j.find("euler"); it != j.end()) o->transform().setLocalEulerAngles(vec3(*it, where + ": euler"));
+    if (auto it = j.find("scale"); it != j.end()) o->transform().setLocalScale(vec3(*it, where + ": scale"));
+    if (auto it = j.find("components"); it != j.end()) {
+        if (!it->is_object()) fail(where + ": \"components\" must be an object of type: fields");
+        for (auto& [type, fields] : it->items()) {
+            auto c = createComponent(type);
+            if (!c) fail(where + ": unknown component \"" + type + "\"");
+            if (!fields.is_object()) fail(where + ": " + type + ": fields must be an object");
+            Component* raw = w.attachComponent(*o, std::move(c));
+            pending.push_back({raw, &fields, where + ": " + type, fileRoot});
+        }
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) fail(where + ": \"children\" must be an array");
+        for (auto& c : *it) buildObject(w, c, o, isTemplate, file, fileRoot, pending, path);
+    }
+    return o;
+}
+
+// {"instance": "template", "name", "tag", "active", "position", "euler", "scale"}:
+// a copy of a template placed in the scene.
+void placeInstance(World& w, const Json& j, const std::string& file) {
+    const Json& t = j["instance"];
+    if (!t.is_string()) fail(file + ": \"instance\" must be a template name");
+    std::string where = file + ": " + t.get<std::string>();
+    SceneObject* tmpl = w.findTemplate(t.get<std::string>());
+    if (!tmpl) fail(where + ": no template named \"" + t.get<std::string>() + "\"");
+    static const std::set<std::string> keys = {"instance", "name", "tag", "active", "position", "euler", "scale"};
+    for (auto& [k, v] : j.items())
+        if (!keys.count(k)) fail(where + ": unknown key \"" + k + "\"");
+    SceneObject* o = w.instantiate(*tmpl);
+    if (auto it = j.find("name"); it != j.end()) {
+        if (!it->is_string()) fail(where + ": \"name\" must be a string");
+        o->name = it->get<std::string>();
+    }
+    if (auto it = j.find("tag"); it != j.end()) {
+        if (!it->is_string()) fail(where + ": \"tag\" must be a string");
+        o->tag = it->get<std::string>();
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+        if (!it->is_boolean()) fail(where + ": \"active\" must be true or false");
+        o->setActive(it->get<bool>());
+    }
+    if (auto it = j.find("position"); it != j.end()) o->transform().setLocalPosition(vec3(*it, where + ": position"));
+    if (auto it = j.find("euler"); it != j.end()) o->transform().setLocalEulerAngles(vec3(*it, where + ": euler"));
+    if (auto it = j.find("scale"); it != j.end()) o->transform().setLocalScale(vec3(*it, where + ": scale"));
+}
+
+void applyFields(World& w, std::vector<Pending>& pending) {
+    for (auto& p : pending) {
+        LoadVisitor v(w, *p.fields, p.where, p.fileRoot);
+        p.comp->visitFields(v);
+        v.finish();
+    }
+}
+
+Json parseFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) fail(file + ": cannot open");
+    try {
+        return Json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        fail(file + ": not valid JSON (" + e.what() + ")");
+    }
+}
+
+Json parseText(const std::string& text, const std::string& name) {
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        fail(name + ": not valid JSON (" + e.what() + ")");
+    }
+}
+
+void loadTemplates(World& w, const std::vector<std::pair<std::string, Json>>& docs) {
+    std::vector<Pending> pending;
+    for (auto& [file, doc] : docs) {
+        SceneObject* root = buildObject(w, doc, nullptr, true, file, nullptr, pending, "");
+        w.registerTemplate(fs::path(file).stem().string(), root);
+    }
+    applyFields(w, pending);
+}
+
+void loadScene(World& w, const Json& doc, const std::string& name, const std::string& baseDir) {
+    if (!doc.is_object()) fail(name + ": a scene must be a JSON object");
+    for (auto& [k, v] : doc.items())
+        if (k != "templates" && k != "objects" && k != "settings") fail(name + ": unknown key \"" + k + "\"");
+    if (auto it = doc.find("templates"); it != doc.end()) {
+        if (!it->is_string()) fail(name + ": \"templates\" must be a folder name");
+        loadTemplateFolder(w, (fs::path(baseDir) / it->get<std::string>()).string());
+    }
+    if (auto it = doc.find("settings"); it != doc.end()) {
+        if (!it->is_object()) fail(name + ": \"settings\" must be an object");
+        RenderSettings& rs = w.renderSettings();
+        for (auto& [k, v] : it->items()) {
+            std::string where = name + ": settings." + k;
+            if (k == "nightSky") {
+                if (!v.is_boolean()) fail(where + ": expected true or false");
+                rs.nightSky = v.get<bool>();
+            } else if (k == "ambient") {
+                rs.ambient = color(v, where);
+            } else if (k == "clearColor") {
+                rs.clearColor = color(v, where);
+            } else {
+                fail(name + ": unknown setting \"" + k + "\"");
+            }
+        }
+    }
+    w.beginBatch();
+    try {
+        std::vector<Pending> pending;
+        if (auto it = doc.find("objects"); it != doc.end()) {
+            if (!it->is_array()) fail(name + ": \"objects\" must be an array");
+            for (auto& o : *it) {
+                if (o.is_object() && o.contains("instance"))
+                    placeInstance(w, o, name);
+                else
+                    buildObject(w, o, nullptr, false, name, nullptr, pending, "");
+            }
+        }
+        applyFields(w, pending);
+    } catch (...) {
+        w.endBatch();
+        throw;
+    }
+    w.endBatch();
+}
+
+}  // namespace
+
+void loadTemplateFiles(World& w, const std::vector<std::string>& files) {
+    std::vector<std::pair<std::string, Json>> docs;
+    for (auto& f : files) docs.emplace_back(f, parseFile(f));
+    loadTemplates(w, docs);
+}
+
+void loadTemplateFolder(World& w, const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) fail(folder + ": no such template folder");
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".json") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    loadTemplateFiles(w, files);
+}
+
+void loadSceneFile(World& w, const std::string& file) {
+    loadScene(w, parseFile(file), file, fs::path(file).parent_path().string());
+}
+
+void loadSceneText(World& w, const std::string& text, const std::string& name, const std::string& baseDir) {
+    loadScene(w, parseText(text, name), name, baseDir);
+}
+
+SceneObject* loadTemplateText(World& w, const std::string& text, const std::string& templateName) {
+    std::vector<std::pair<std::string, Json>> docs;
+    docs.emplace_back(templateName + ".json", parseText(text, templateName + ".json"));
+    loadTemplates(w, docs);
+    return w.findTemplate(templateName);
+}
+
+}  // namespace eng

@@ -1,0 +1,33 @@
+// Pointer dispatch: mouse and touches are ray cast from every camera that carries
+// a PhysicsRaycaster; the nearest object with a handler (searching up its parents)
+// gets down, up and click (down and up on the same object), enter and exit.
+// UI canvases will be ray cast before the scene once they exist.
+#pragma once
+#include <map>
+
+#include "engine/math/Vec.h"
+#include "engine/scene/Ref.h"
+
+namespace eng {
+
+class World;
+
+class EventSystem {
+public:
+    /// Runs once per frame, in the input stage.
+    void process(World& w);
+    /// The object a pointer at `pixel` would hit, or nullptr.
+    SceneObject* pick(World& w, Vec2 pixel) const;
+
+private:
+    struct Pointer {
+        Ref<SceneObject> pressed;
+        Ref<SceneObject> hovered;
+    };
+    void press(World& w, int id, Vec2 p, int button);
+    void release(World& w, int id, Vec2 p, int button);
+    void hover(World& w, int id, Vec2 p);
+    std::map<int, Pointer> pointers_;
+};
+
+}  // namespace eng
