@@ -1,0 +1,69 @@
+// Stored settings: integers under string keys, kept in one JSON file between runs.
+//
+// Usage: `StoredSettings s; auto r = s.load(StoredSettings::defaultPath("fireworks"));`
+// then log `r.message` when it is not empty (a warning unless the status is Loaded or
+// Missing), read and write with getInt / setInt, and call save() when the values
+// should survive. The class never logs by itself; the caller decides how loud to be.
+//
+// The file is a JSON object of 32-bit integers, `{"KEY": 1, ...}`, pretty-printed
+// with the keys sorted, so that it diffs well and reads back byte for byte.
+//
+// Contracts:
+// - load() never fails: a missing, unreadable or corrupt file gives empty values.
+//   A corrupt file (not JSON, not an object, a value that is not a 32-bit integer)
+//   is renamed aside to `<path>.corrupt` (then `.corrupt.1`, `.corrupt.2`, ...), so
+//   the player's data is never overwritten by defaults; only the next save() writes
+//   the path again.
+// - save() is atomic: it writes a temp file in the same folder, fsyncs it, renames it
+//   over the target and fsyncs the folder. A kill at any point leaves either the old
+//   file or the new one (and at worst a stray `.<name>.tmp.*` file beside it).
+// - Main thread only; no internal locking.
+// Depends on: nlohmann-json, POSIX file calls.
+#pragma once
+#include <map>
+#include <string>
+
+namespace eng {
+
+class StoredSettings {
+public:
+    enum class LoadStatus {
+        Loaded,      ///< the file was read; message is empty
+        Missing,     ///< no file at the path; defaults; message is a note, not a warning
+        Unreadable,  ///< the file exists but could not be read; defaults; message is a warning
+        Corrupt,     ///< the file was kept aside; defaults; message is a warning
+    };
+    struct LoadResult {
+        LoadStatus status = LoadStatus::Loaded;
+        std::string message;
+    };
+
+    /// `$XDG_CONFIG_HOME/<app>/settings.json` when that variable is an absolute path,
+    /// otherwise `$HOME/.config/<app>/settings.json`.
+    static std::string defaultPath(const std::string& app);
+
+    /// Sets the path and replaces all values with the file's (or none). Never throws.
+    LoadResult load(const std::string& path);
+    /// Writes all values to path() atomically. On failure returns false, fills *error
+    /// (when given) and leaves the previous file untouched.
+    bool save(std::string* error = nullptr) const;
+
+    /// The stored value, or `def` when the key is absent.
+    int getInt(const std::string& key, int def = 0) const;
+    void setInt(const std::string& key, int value) { values_[key] = value; }
+    bool hasKey(const std::string& key) const { return values_.count(key) > 0; }
+    void deleteKey(const std::string& key) { values_.erase(key); }
+    void deleteAll() { values_.clear(); }
+    /// All values, sorted by key (for snapshots and tests).
+    const std::map<std::string, int>& values() const { return values_; }
+
+    /// The file that load() read and save() writes; load() sets it too.
+    void setPath(const std::string& path) { path_ = path; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::map<std::string, int> values_;
+};
+
+}  // namespace eng
