@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: in a release
+# build with warnings as errors, and in a build with address and undefined-behaviour
+# sanitizers. Works without a display or a sound card.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/setup.sh"
+jobs=$(nproc 2>/dev/null || echo 2)
+# No sound card here: OpenAL's null driver keeps device probing quiet.
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+# Mesa's and OpenAL's own start-up allocations are not ours to chase.
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+build() {
+  local dir=$1; shift
+  cmake -S "$here" -B "$dir" -G Ninja -DFW_WERROR=ON -DFW_TESTS=ON "$@" > /dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+echo "== release build, warnings as errors"
+build "$here/build/test-release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== sanitizer build (address, undefined behaviour)"
+build "$here/build/test-asan" -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON
+echo "all tests passed"

@@ -1,0 +1,231 @@
+// The program as a user runs it: the walking-skeleton rocket show through the
+// headless harness, its trace, its screenshots, and clear errors for bad input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stb/stb_image.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+fs::path tmpDir(const std::string& name) {
+    const char* base = std::getenv("FW_TEST_TMP");
+    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) / ("program_" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+struct RunResult {
+    int code;
+    std::string output;  // stdout and stderr together
+};
+
+RunResult run(const std::string& args, const fs::path& dir) {
+    fs::path out = dir / "output.txt";
+    std::string cmd = std::string(FW_BINARY) + " " + args + " > " + out.string() + " 2>&1";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
+}
+
+std::vector<Json> readTrace(const fs::path& p) {
+    std::vector<Json> lines;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) lines.push_back(Json::parse(l));
+    return lines;
+}
+
+const Json* findObject(const Json& snapshot, const std::string& path) {
+    for (const Json& o : snapshot["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+const char* kShowScript = R"({"at":0,"do":"snapshot"}
+{"at":30,"do":"click","object":"Rocket"}
+{"at":100,"do":"snapshot"}
+{"at":200,"do":"snapshot"}
+{"at":300,"do":"snapshot"}
+{"at":340,"do":"snapshot"}
+{"at":380,"do":"snapshot"}
+{"at":420,"do":"snapshot"}
+{"at":460,"do":"snapshot"}
+{"at":500,"do":"snapshot"}
+{"at":899,"do":"snapshot"}
+)";
+
+}  // namespace
+
+TEST(Program, RocketShowThroughTheHarnessIsTracedAndRepeatable) {
+    fs::path dir = tmpDir("show");
+    write(dir / "s.jsonl", kShowScript);
+    std::string args = "--headless --frames 900 --dt 0.0166667 --seed 7 --script " + (dir / "s.jsonl").string() +
+                       " --prefs " + (dir / "prefs.json").string() + " --trace ";
+    RunResult a = run(args + (dir / "a.jsonl").string(), dir);
+    ASSERT_EQ(a.code, 0) << a.output;
+    RunResult b = run(args + (dir / "b.jsonl").string(), dir);
+    ASSERT_EQ(b.code, 0) << b.output;
+    EXPECT_EQ(slurp(dir / "a.jsonl"), slurp(dir / "b.jsonl")) << "same seed and script must give the same trace";
+
+    auto trace = readTrace(dir / "a.jsonl");
+    ASSERT_FALSE(trace.empty());
+    int ignitionFrame = -1;
+    std::vector<Json> snaps;
+    for (auto& l : trace) {
+        if (l["kind"] == "log" && l["text"] == "点火") ignitionFrame = l["frame"];
+        if (l["kind"] == "snapshot") snaps.push_back(l);
+    }
+    EXPECT_EQ(ignitionFrame, 30);
+    EXPECT_EQ(trace.back()["kind"], "exit");
+    EXPECT_EQ(trace.back()["code"], 0);
+
+    // Follow the fuse and the rocket through the snapshots.
+    int fuseOutAt = -1, burstAt = -1;
+    float lastY = -1;
+    bool climbed = false;
+    for (const Json& s : snaps) {
+        const Json* fuse = findObject(s, "Rocket/FIT");
+        const Json* root = findObject(s, "Rocket");
+        ASSERT_TRUE(fuse && root);
+        const Json& r = (*root)["components"]["rocket"];
+        bool fitStop = (*fuse)["components"]["fitil"]["fit_stop"];
+        if (fitStop && fuseOutAt < 0) fuseOutAt = s["frame"];
+        if (!fitStop) {
+            EXPECT_FALSE(r["start"].get<bool>()) << "the rocket waits for its fuse";
+        }
+        float y = (*root)["position"][1];
+        if (r["start"].get<bool>() && !r["stop"].get<bool>()) {
+            if (lastY >= 0 && y > lastY + 1) climbed = true;
+            lastY = y;
+        }
+        if (r["stop"].get<bool>() && burstAt < 0) {
+            burstAt = s["frame"];
+            EXPECT_EQ((*root)["position"], Json::array({0, -2, 0}));
+        }
+    }
+    EXPECT_GT(fuseOutAt, 30) << "the fuse burns out after its creep and countdown";
+    EXPECT_TRUE(climbed) << "the rocket climbs between snapshots";
+    EXPECT_GT(burstAt, fuseOutAt);
+    // The burst and its smoke stay in the air.
+    const Json& last = snaps.back();
+    const Json* burst = findObject(last, "BurstPeony");
+    ASSERT_TRUE(burst);
+    EXPECT_EQ((*burst)["tag"], "Exp");
+    EXPECT_GT((*burst)["position"][1].get<float>(), 15.0f);
+    EXPECT_TRUE(findObject(last, "BurstSmoke"));
+}
+
+namespace {
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    // Mean of the brightest channel over a rectangle (fractions of the image).
+    float brightness(float x0, float y0, float x1, float y1) const {
+        double sum = 0;
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x) {
+                const unsigned char* p = &px[size_t(y * w + x) * 4];
+                sum += std::max({p[0], p[1], p[2]});
+                ++n;
+            }
+        return n ? float(sum / n) : 0;
+    }
+    // Count of strongly coloured (saturated, bright) pixels.
+    int colouredPixels() const {
+        int n = 0;
+        for (size_t i = 0; i + 3 < px.size(); i += 4) {
+            int mx = std::max({px[i], px[i + 1], px[i + 2]}), mn = std::min({px[i], px[i + 1], px[i + 2]});
+            if (mx > 140 && mx - mn > 70) ++n;
+        }
+        return n;
+    }
+};
+Image loadPng(const fs::path& p) {
+    Image img;
+    int c;
+    unsigned char* d = stbi_load(p.string().c_str(), &img.w, &img.h, &c, 4);
+    if (d) {
+        img.px.assign(d, d + size_t(img.w * img.h * 4));
+        stbi_image_free(d);
+    }
+    return img;
+}
+}  // namespace
+
+TEST(Program, ScreenshotsShowTheRocketThenColouredSparksOnTheNightSky) {
+    fs::path dir = tmpDir("shots");
+    write(dir / "s.jsonl", R"({"at":10,"do":"screenshot","file":")" + (dir / "before.png").string() + R"("}
+{"at":30,"do":"click","object":"Rocket"}
+{"at":480,"do":"screenshot","file":")" + (dir / "burst.png").string() + R"("}
+)");
+    RunResult r = run("--headless --frames 490 --seed 7 --size 640x360 --script " + (dir / "s.jsonl").string() +
+                    " --prefs " + (dir / "prefs.json").string(),
+                dir);
+    ASSERT_EQ(r.code, 0) << r.output;
+    Image before = loadPng(dir / "before.png"), burst = loadPng(dir / "burst.png");
+    ASSERT_EQ(before.w, 640);
+    ASSERT_EQ(burst.h, 360);
+    EXPECT_LT(before.brightness(0, 0, 1, 0.5f), 40) << "a dark night sky";
+    EXPECT_LT(before.colouredPixels(), 50) << "nothing burns before the tap";
+    EXPECT_GT(burst.colouredPixels(), 200) << "coloured sparks after the burst";
+}
+
+TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
+    fs::path dir = tmpDir("bad");
+    std::string scene = slurp(fs::path(FW_ASSET_DIR) / "scene.json");
+    std::string bad = scene;
+    bad.replace(bad.find("\"fieldOfView\""), 13, "\"fieldOfVeiw\"");
+    write(dir / "scene.json", bad);
+    fs::create_directory_symlink(fs::path(FW_ASSET_DIR) / "templates", dir / "templates");
+    RunResult r = run("--headless --frames 5 --scene " + (dir / "scene.json").string() + " --prefs " +
+                    (dir / "prefs.json").string(),
+                dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("scene.json: Main Camera: Camera: unknown field \"fieldOfVeiw\""), std::string::npos)
+        << r.output;
+
+    write(dir / "bad.jsonl", "{\"at\":0,\"do\":\"snapshot\"}\n{\"at\":1,\"do\":\"clik\",\"object\":\"Rocket\"}\n");
+    r = run("--headless --frames 5 --script " + (dir / "bad.jsonl").string(), dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("bad.jsonl:2:"), std::string::npos) << r.output;
+
+    write(dir / "ghost.jsonl", "{\"at\":1,\"do\":\"click\",\"object\":\"Nobody\"}\n");
+    r = run("--headless --frames 5 --prefs " + (dir / "prefs.json").string() + " --script " +
+                (dir / "ghost.jsonl").string(),
+            dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("ghost.jsonl:1: no active object named \"Nobody\""), std::string::npos) << r.output;
+
+    r = run("--headless --size 12by7", dir);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.output.find("--size"), std::string::npos) << r.output;
+}
+
+TEST(Program, GarbageSettingsStartWithDefaultsAndAreKeptAside) {
+    fs::path dir = tmpDir("prefs");
+    const std::string garbage = "\x01\x02 not settings {{{";
+    write(dir / "prefs.json", garbage);
+    RunResult r = run("--headless --frames 3 --prefs " + (dir / "prefs.json").string(), dir);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("starting with defaults"), std::string::npos) << r.output;
+    EXPECT_EQ(slurp(dir / "prefs.json.corrupt"), garbage) << "the garbage is kept aside untouched";
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Starts the game in a real window on a virtual X server, lets the script click the
+# rocket and take a screenshot through the window's own renderer, and checks that
+# it quit cleanly and drew the scene.
+set -euo pipefail
+bin=$1
+out=$2
+mkdir -p "$out"
+cat > "$out/script.jsonl" <<JSON
+{"at":5,"do":"screenshot","file":"$out/window.png"}
+{"at":10,"do":"click","object":"Rocket"}
+{"at":60,"do":"quit","code":0}
+JSON
+unset WAYLAND_DISPLAY
+xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --frames 200 --dt 0.0166667 --seed 3 --size 640x360 \
+  --script "$out/script.jsonl" --trace "$out/trace.jsonl" --prefs "$out/prefs.json"
+grep -q '"text":"点火"' "$out/trace.jsonl" || { echo "no ignition in the window run"; exit 1; }
+grep -q '"kind":"exit","code":0' "$out/trace.jsonl" || { echo "no clean exit"; exit 1; }
+[ -s "$out/window.png" ] || { echo "no screenshot from the window"; exit 1; }
+echo "window run ok"
