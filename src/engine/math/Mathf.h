@@ -27,7 +27,7 @@ inline float wrapAngle360(float a) {
     float r = std::fmod(a, 360.0f);
     if (r < 0) r += 360.0f;
     if (r >= 360.0f) r -= 360.0f;
-    return r;
+    return r == 0 ? 0.0f : r;  // fmod keeps the sign of -0 and -360: read back +0, never -0
 }
 /// Shortest signed difference b - a in degrees, in (-180, 180].
 inline float deltaAngle(float a, float b) {

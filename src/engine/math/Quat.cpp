@@ -25,22 +25,21 @@ Quat Quat::normalized() const {
 }
 
 Vec3 Quat::eulerAngles() const {
-    // M = Ry * Rx * Rz; forward column f = (cx sy, -sx, cx cy); row 1 of right/up
-    // columns gives (cx sz, cx cz).
+    // M = Ry * Rx * Rz; forward column f = (cx sy, -sx, cx cy).
     Vec3 f = (*this) * Vec3::forward();
     Vec3 r = (*this) * Vec3::right();
-    Vec3 u = (*this) * Vec3::up();
-    float sx = clamp(-f.y, -1.0f, 1.0f);
-    float ax = std::asin(sx);
-    float ay, az;
-    if (std::fabs(sx) < 0.99999f) {
-        ay = std::atan2(f.x, f.z);
-        az = std::atan2(r.y, u.y);
-    } else {
-        // Looking straight up or down: fold the roll into the heading.
-        az = 0;
-        ay = std::atan2(-r.z, r.x);
-    }
+    float cx = std::sqrt(f.x * f.x + f.z * f.z);
+    float sx = -f.y;
+    // atan2 keeps full precision near +-90, where asin(sx) is off by ~0.02 degrees.
+    float ax = std::atan2(sx, cx);
+    // Heading from forward; looking straight up or down it comes from the right axis,
+    // which folds the roll into the heading (the roll then reads back as 0).
+    float ay = cx > 1e-5f ? std::atan2(f.x, f.z) : std::atan2(-r.z, r.x);
+    // Roll from the right axis with the heading taken out: Ry(-y) r = (cz, sz cx, sz sx).
+    // Unlike atan2(r.y, u.y) it stays exact near the poles and matches the heading chosen.
+    float cy = std::cos(ay), sy = std::sin(ay);
+    Vec3 rr{cy * r.x - sy * r.z, r.y, sy * r.x + cy * r.z};
+    float az = std::atan2(rr.y * cx + rr.z * sx, rr.x);
     return {wrapAngle360(ax * kRad2Deg), wrapAngle360(ay * kRad2Deg), wrapAngle360(az * kRad2Deg)};
 }
 
@@ -48,10 +47,9 @@ Quat Quat::lookRotation(const Vec3& forward, const Vec3& up) {
     Vec3 f = forward.normalized();
     if (f.sqrLength() == 0) return identity();
     Vec3 r = cross(up, f).normalized();
-    if (r.sqrLength() == 0) {
-        // up parallel to forward: pick any perpendicular right axis
-        r = cross(std::fabs(f.y) < 0.9f ? Vec3::up() : Vec3::forward(), f).normalized();
-    }
+    // up parallel to forward (a rocket flying straight up): the least turn from +z, so
+    // straight up reads back as (270, 0, 0) like straight down as (90, 0, 0).
+    if (r.sqrLength() == 0) return fromToRotation(Vec3::forward(), f);
     Vec3 u = cross(f, r);
     // Columns r, u, f form the rotation matrix.
     float m00 = r.x, m01 = u.x, m02 = f.x;
