@@ -12,6 +12,7 @@
 #include "backend/gl/Png.h"
 #include "backend/sdl/SdlWindow.h"
 #include "core/GameComponents.h"
+#include "core/PyrotechnicsController.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
@@ -111,6 +112,14 @@ int runApp(const Options& opt) {
         return backend::writePng(file, w, h, px, e);
     };
 
+    // What a tap on catalogue entry N does, without the catalogue on screen.
+    harness.pick = [](int id) {
+        PyrotechnicsController* pc = PyrotechnicsController::Instance();
+        if (!pc || !pc->GetPyroPrefById(id)) return false;
+        pc->SelectAndSpawnPref(id);
+        return true;
+    };
+
     std::unique_ptr<backend::AudioOutput> audio;
     backend::OfflineAudioOutput* offline = nullptr;
     if (!headless) {
@@ -144,6 +153,7 @@ int runApp(const Options& opt) {
     auto last = std::chrono::steady_clock::now();
     try {
         for (; frames < 0 || frame < frames; ++frame) {
+            trace.setFrame(frame);
             world.input().beginFrame();
             if (window) window->pollEvents(world.input());
             if (world.input().quitRequested()) break;

@@ -8,8 +8,6 @@ namespace fw {
 
 using Json = nlohmann::ordered_json;
 
-int currentFrame(const eng::World& w) { return int(w.clock().frameCount) - 1; }
-
 bool Trace::open(const std::string& path, std::string* error) {
     if (path.empty()) return true;
     out_.open(path, std::ios::binary | std::ios::trunc);
@@ -31,7 +29,7 @@ void Trace::attachLog(eng::World& w) {
     eng::World* wp = &w;
     sink_ = eng::addLogSink([this, wp](eng::LogLevel l, const std::string& text) {
         Json j;
-        j["frame"] = currentFrame(*wp);
+        j["frame"] = frame_;
         j["time"] = eng::floatJson(float(wp->clock().time));
         j["kind"] = "log";
         j["level"] = eng::logLevelName(l);
@@ -58,7 +56,8 @@ void Trace::snapshot(eng::World& w, int frame) {
 void Trace::nativeCall(eng::World& w, const std::string& method, const std::vector<std::string>& args) {
     if (!active()) return;
     Json j;
-    j["frame"] = currentFrame(w);
+    (void)w;
+    j["frame"] = frame_;
     j["kind"] = "native-call";
     j["method"] = method;
     j["args"] = args;

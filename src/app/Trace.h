@@ -22,14 +22,14 @@ public:
     void snapshot(eng::World& w, int frame);
     void nativeCall(eng::World& w, const std::string& method, const std::vector<std::string>& args);
     void exit(int frame, int code);
+    /// The frame that log lines are stamped with: the one being run, or about to run.
+    void setFrame(int f) { frame_ = f; }
 
 private:
     void line(const std::string& s);
     std::ofstream out_;
     int sink_ = 0;
+    int frame_ = 0;
 };
-
-/// Frame index of the frame being run (or about to run) in `w`.
-int currentFrame(const eng::World& w);
 
 }  // namespace fw

@@ -1,7 +1,10 @@
 #include "core/GameComponents.h"
 
 #include "core/MainController.h"
+#include "camera/CamController.h"
+#include "core/PyroSpawner.h"
 #include "core/Pyrotechnics.h"
+#include "core/PyrotechnicsController.h"
 #include "effects/RAND_ANGLE.h"
 #include "effects/fitil.h"
 #include "effects/rocket.h"
@@ -11,6 +14,9 @@ void registerGameComponents() {
     eng::registerEngineComponents();
     eng::registerComponent<MainController>();
     eng::registerComponent<Pyrotechnics>();
+    eng::registerComponent<PyroSpawner>();
+    eng::registerComponent<PyrotechnicsController>();
+    eng::registerComponent<CamController>();
     eng::registerComponent<fitil>();
     eng::registerComponent<RAND_ANGLE>();
     eng::registerComponent<rocket>();

@@ -7,6 +7,7 @@
 
 #include "core/GameTypes.h"
 #include "engine/math/Vec.h"
+#include "engine/physics/Triggers.h"
 #include "engine/runtime/Signal.h"
 #include "engine/scene/Component.h"
 
@@ -14,7 +15,7 @@ namespace eng {
 class Collider;
 }
 
-class Pyrotechnics : public eng::Behaviour, public eng::PointerDownHandler {
+class Pyrotechnics : public eng::Behaviour, public eng::PointerDownHandler, public eng::TriggerHandler {
     ENG_COMPONENT(Pyrotechnics, "Pyrotechnics")
 public:
     int _id = 0;
@@ -72,8 +73,8 @@ public:
     void Install();
 
     /// Engine notices of another collider inside or leaving this item's trigger volume.
-    void onTriggerStay(eng::Collider& other);
-    void onTriggerExit(eng::Collider& other);
+    void onTriggerStay(eng::Collider& other) override;
+    void onTriggerExit(eng::Collider& other) override;
     /// A tap lights the firework, whatever its state. It answers the press, so the
     /// fuse catches the moment the finger lands.
     void onPointerDown(const eng::PointerEvent& e) override;

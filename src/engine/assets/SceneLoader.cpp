@@ -245,9 +245,21 @@ public:
         for (auto& m : info.members) names += std::string(names.empty() ? "" : ", ") + m.second;
         fail(at(n) + ": expected one of " + names + ", got " + j->dump());
     }
-    void visitRef(const char* n, RefBase& r, RefKind kind, bool s) override {
+    void visitRefList(const char* n, std::vector<RefBase>& refs, RefKind kind, bool s) override {
         const Json* j = take(n, s);
         if (!j) return;
+        if (!j->is_array()) fail(at(n) + ": expected a list of references, got " + j->dump());
+        refs.assign(j->size(), RefBase{});
+        for (size_t i = 0; i < j->size(); ++i) resolveRef(n, (*j)[i], refs[i], kind);
+    }
+    void visitRef(const char* n, RefBase& r, RefKind kind, bool s) override {
+        const Json* j = take(n, s);
+        if (j) resolveRef(n, *j, r, kind);
+    }
+
+private:
+    void resolveRef(const char* n, const Json& jr, RefBase& r, RefKind kind) {
+        const Json* j = &jr;
         if (j->is_null()) {
             r = {};
             return;
@@ -288,7 +300,6 @@ public:
         r = {target->id(), c->serial()};
     }
 
-private:
     std::string at(const char* n) const { return where_ + ": field \"" + n + "\""; }
     const Json* take(const char* n, bool state) {
         auto it = j_.find(n);

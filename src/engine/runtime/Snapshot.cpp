@@ -63,13 +63,16 @@ public:
         const char* name = info.nameOf(v);
         out[n] = name ? Json(name) : Json(v);
     }
-    void visitRef(const char* n, RefBase& r, RefKind, bool) override {
+    static Json refJson(const RefBase& r) {
         SceneObject* o = resolveObject(r.object);
-        if (!o || (r.component && !o->componentBySerial(r.component))) {
-            out[n] = nullptr;
-            return;
-        }
-        out[n] = o->isTemplate() ? "template:" + o->path() : o->path();
+        if (!o || (r.component && !o->componentBySerial(r.component))) return nullptr;
+        return o->isTemplate() ? "template:" + o->path() : o->path();
+    }
+    void visitRef(const char* n, RefBase& r, RefKind, bool) override { out[n] = refJson(r); }
+    void visitRefList(const char* n, std::vector<RefBase>& refs, RefKind, bool) override {
+        Json a = Json::array();
+        for (auto& r : refs) a.push_back(refJson(r));
+        out[n] = a;
     }
 };
 

@@ -70,6 +70,7 @@ public:
     virtual void visit(const char* name, std::vector<ParticleBurst>& v, bool state) = 0;
     virtual void visitEnum(const char* name, int& v, const EnumInfo& info, bool state) = 0;
     virtual void visitRef(const char* name, RefBase& r, RefKind kind, bool state) = 0;
+    virtual void visitRefList(const char* name, std::vector<RefBase>& refs, RefKind kind, bool state) = 0;
 
 private:
     template <class T>
@@ -85,6 +86,14 @@ private:
     template <class T>
     void dispatch(const char* name, Ref<T>& r, bool state) {
         visitRef(name, r.base(), refKindOf<T>(), state);
+    }
+    template <class T>
+    void dispatch(const char* name, std::vector<Ref<T>>& list, bool state) {
+        std::vector<RefBase> bases;
+        for (auto& r : list) bases.push_back(r.base());
+        visitRefList(name, bases, refKindOf<T>(), state);
+        list.resize(bases.size());
+        for (size_t i = 0; i < bases.size(); ++i) list[i].base() = bases[i];
     }
 };
 
@@ -105,6 +114,9 @@ public:
     void visit(const char*, std::vector<ParticleBurst>&, bool) override {}
     void visitEnum(const char*, int&, const EnumInfo&, bool) override {}
     void visitRef(const char*, RefBase&, RefKind, bool) override {}
+    void visitRefList(const char* name, std::vector<RefBase>& refs, RefKind kind, bool state) override {
+        for (auto& r : refs) visitRef(name, r, kind, state);
+    }
 };
 
 }  // namespace eng

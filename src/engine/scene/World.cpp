@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/physics/Triggers.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/FieldVisitor.h"
@@ -45,7 +46,10 @@ double clockTime(WaitKind k) { return k == WaitKind::Real ? world().clock().unsc
 int64_t clockFrame() { return world().clock().frameCount; }
 }  // namespace detail
 
-World::World() : events_(std::make_unique<EventSystem>()), audio_(std::make_unique<AudioSystem>()) {
+World::World()
+    : events_(std::make_unique<EventSystem>()),
+      audio_(std::make_unique<AudioSystem>()),
+      triggers_(std::make_unique<TriggerSystem>()) {
     previous_ = g_world;
     g_world = this;
     slots_.push_back({});  // index 0 is never used
@@ -596,7 +600,7 @@ void World::step(double dt) {
     stage("routines", [&] { runRoutines(); });
     stage("late hooks", [&] { runUpdates(true); });
     stage("delayed calls", [&] { runDelayed(); });
-    stage("trigger overlaps", [&] {});
+    stage("trigger overlaps", [&] { triggers_->step(*this); });
     stage("particles", [&] { ParticleSystem::simulateAll(*this, clock_.deltaTime); });
     stage("ui layout", [&] {});
     stage("destroy queue", [&] {

@@ -25,6 +25,7 @@ namespace eng {
 class StoredSettings;
 class EventSystem;
 class AudioSystem;
+class TriggerSystem;
 
 /// Per-world look of the sky and ambient light, set by the scene and the game.
 struct RenderSettings {
@@ -196,6 +197,7 @@ private:
     std::unique_ptr<EventSystem> events_;
     NativeMessageQueue native_;
     std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<TriggerSystem> triggers_;
     bool quitRequested_ = false;
     int exitCode_ = 0;
     World* previous_ = nullptr;

@@ -1,0 +1,45 @@
+// Trigger overlaps: once per frame every pair of overlapping colliders of which at
+// least one is a trigger gets enter (first frame), stay (every frame, enter
+// included) and exit (the first frame they no longer overlap, or one is gone) on
+// the behaviours of both objects that take trigger notices.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <utility>
+
+#include "engine/scene/Ref.h"
+
+namespace eng {
+
+class World;
+class Collider;
+
+/// Implemented by behaviours that want trigger notices about their object's colliders.
+class TriggerHandler {
+public:
+    virtual ~TriggerHandler() = default;
+    virtual void onTriggerEnter(Collider&) {}
+    virtual void onTriggerStay(Collider&) {}
+    virtual void onTriggerExit(Collider&) {}
+};
+
+/// True when the two colliders' volumes intersect (boxes as oriented boxes).
+bool collidersOverlap(const Collider& a, const Collider& b);
+
+class TriggerSystem {
+public:
+    /// Runs in the frame's trigger stage.
+    void step(World& w);
+
+private:
+    struct Pair {
+        RefBase a, b;
+        bool operator<(const Pair& o) const {
+            auto key = [](const RefBase& r) { return std::make_pair(r.component, r.object.index); };
+            return std::make_pair(key(a), key(b)) < std::make_pair(key(o.a), key(o.b));
+        }
+    };
+    std::set<Pair> touching_;
+};
+
+}  // namespace eng
