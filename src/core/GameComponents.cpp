@@ -17,6 +17,12 @@ void registerGameComponents() {
     eng::registerComponent<PyroSpawner>();
     eng::registerComponent<PyrotechnicsController>();
     eng::registerComponent<CamController>();
+    registerBatteryComponents();
+    registerGroundComponents();
+    registerFountainComponents();
+    registerCameraComponents();
+    registerInputComponents();
+    registerUiComponents();
     eng::registerComponent<fitil>();
     eng::registerComponent<RAND_ANGLE>();
     eng::registerComponent<rocket>();

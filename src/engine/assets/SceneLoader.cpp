@@ -249,8 +249,19 @@ public:
         const Json* j = take(n, s);
         if (!j) return;
         if (!j->is_array()) fail(at(n) + ": expected a list of references, got " + j->dump());
-        refs.assign(j->size(), RefBase{});
-        for (size_t i = 0; i < j->size(); ++i) resolveRef(n, (*j)[i], refs[i], kind);
+        refs.clear();
+        for (const Json& e : *j) {
+            // "template:*" stands for every template that has the wanted component,
+            // in template name order, so a new template file joins the list by itself.
+            if (e.is_string() && e.get<std::string>() == "template:*" && kind.componentType) {
+                for (const std::string& name : w_.templateNames())
+                    if (SceneObject* t = w_.findTemplate(name))
+                        if (Component* c = t->componentByType(kind.componentType)) refs.push_back({t->id(), c->serial()});
+                continue;
+            }
+            refs.emplace_back();
+            resolveRef(n, e, refs.back(), kind);
+        }
     }
     void visitRef(const char* n, RefBase& r, RefKind kind, bool s) override {
         const Json* j = take(n, s);

@@ -295,6 +295,14 @@ SceneObject* World::findTemplate(std::string_view name) const {
 
 void World::registerTemplate(const std::string& name, SceneObject* root) { templates_[name] = root->id(); }
 
+std::vector<std::string> World::templateNames() const {
+    std::vector<std::string> out;
+    for (auto& [name, id] : templates_)
+        if (resolve(id)) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 std::vector<Component*> World::componentsOfType(std::string_view typeName) const {
     std::vector<Component*> out;
     auto it = byType_.find(std::string(typeName));

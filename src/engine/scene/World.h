@@ -72,6 +72,8 @@ public:
     /// Templates by name (file stem).
     SceneObject* findTemplate(std::string_view name) const;
     void registerTemplate(const std::string& name, SceneObject* root);
+    /// Names of all templates, sorted.
+    std::vector<std::string> templateNames() const;
     /// Scene roots in creation order (templates excluded).
     std::vector<SceneObject*> roots() const;
     /// Live components of a type (by type name), in creation order.

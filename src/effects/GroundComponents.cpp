@@ -1,0 +1,4 @@
+#include "core/GameComponents.h"
+#include "engine/scene/ComponentRegistry.h"
+
+void registerGroundComponents() {}
