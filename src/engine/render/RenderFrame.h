@@ -48,6 +48,7 @@ struct LightInfo {
     Color color;
     float intensity = 1;
     float range = 10;         // point and spot falloff distance
+    float spotAngle = 45;     // spot lights: full cone angle in degrees
 };
 
 struct RenderFrame {
