@@ -163,6 +163,13 @@ void ParticleSim::spawn(const ParticleParams& p, const Pose& pose, const Vec3& o
     particles_.push_back(q);
 }
 
+void ParticleSim::emitAt(int n, const ParticleParams& p, const Vec3& position) {
+    reserveFor(p);
+    Pose pose;
+    pose.origin = position;
+    for (int i = 0; i < n && int(particles_.size()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
+}
+
 void ParticleSim::emit(int n, const ParticleParams& p, const Mat4& emitter) {
     reserveFor(p);
     Pose pose = poseOf(emitter);
@@ -178,7 +185,10 @@ void ParticleSim::integrateAll(float h, const ParticleParams& p) {
     for (size_t i = 0; i < n; ++i) {
         Particle q = data[i];
         integrate(q, h, accel, damp);
-        if (q.age >= q.lifetime) continue;
+        if (q.age >= q.lifetime) {
+            deaths_.push_back(q.position);
+            continue;
+        }
         data[w++] = q;
     }
     particles_.resize(w);
@@ -298,6 +308,7 @@ void ParticleSim::skip(double h, const ParticleParams& p) {
 
 void ParticleSim::simulate(float dtIn, const ParticleParams& p, const Mat4& emitter) {
     double dt = std::isfinite(dtIn) && dtIn > 0 ? double(dtIn) : 0.0;
+    deaths_.clear();
     const Pose pose = poseOf(emitter);
     if (burstDone_.size() != p.bursts.size()) burstDone_.resize(p.bursts.size(), 0);
     reserveFor(p);

@@ -103,6 +103,10 @@ public:
     void simulate(float dt, const ParticleParams& p, const Mat4& emitter);
     /// Spawns n particles at once at the emitter, whether emitting or not (up to maxParticles).
     void emit(int n, const ParticleParams& p, const Mat4& emitter);
+    /// Spawns n particles at a world position with the shape's directions along the world axes.
+    void emitAt(int n, const ParticleParams& p, const Vec3& position);
+    /// Positions (in simulation space) of the particles that died in the last simulate().
+    const std::vector<Vec3>& recentDeaths() const { return deaths_; }
     /// Appends the live particles in world space to `out`.
     void collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const;
     const std::vector<Particle>& particles() const { return particles_; }
@@ -133,6 +137,7 @@ private:
     bool hasLastPos_ = false;
     Vec3 lastPos_;
     std::vector<int> burstDone_;  // cycles fired per burst in the current cycle
+    std::vector<Vec3> deaths_;
 };
 
 }  // namespace eng

@@ -12,7 +12,10 @@ EnumInfo enumInfo(EmitShape) {
 void ParticleSystem::awake() {
     // Seeded from the serial so emitters never draw from the game's random stream.
     if (!seeded_) {
-        sim_ = ParticleSim(0x9E3779B97F4A7C15ull ^ (serial() * 0x100000001B3ull));
+        uint64_t seed = 0x9E3779B97F4A7C15ull ^ (serial() * 0x100000001B3ull);
+        sim_ = ParticleSim(seed);
+        trailSim_ = ParticleSim(seed ^ 0x5851F42D4C957F2Dull);
+        deathSim_ = ParticleSim(seed ^ 0x2545F4914F6CDD1Dull);
         seeded_ = true;
     }
 }
@@ -44,10 +47,33 @@ void ParticleSystem::collect(std::vector<ParticleVertex>& out) const {
     sim_.collect(params, transform().localToWorld(), out);
 }
 
+void ParticleSystem::simulateSubs(float dt) {
+    const Mat4 world = transform().localToWorld();
+    auto toWorld = [&](const Vec3& p) { return params.worldSpace ? p : world.transformPoint(p); };
+    if (ParticleSystem* t = trail.get()) {
+        const auto& ps = sim_.particles();
+        if (trailRate > 0 && !ps.empty()) {
+            trailAccum_ += double(trailRate) * dt * double(ps.size());
+            int n = int(trailAccum_);
+            trailAccum_ -= n;
+            // Spread the births over the sparks, so every spark sheds at the same rate.
+            for (int i = 0; i < n; ++i) trailSim_.emitAt(1, t->params, toWorld(ps[size_t(i) * ps.size() / size_t(n)].position));
+        }
+        trailSim_.simulate(dt, t->params, Mat4::identity());
+    }
+    if (ParticleSystem* d = onDeath.get()) {
+        if (onDeathCount > 0)
+            for (const Vec3& p : sim_.recentDeaths()) deathSim_.emitAt(onDeathCount, d->params, toWorld(p));
+        deathSim_.simulate(dt, d->params, Mat4::identity());
+    }
+}
+
 void ParticleSystem::simulateAll(World& w, float dt) {
     for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
-        if (!ps->sim_.isAlive()) continue;
+        bool subs = !ps->trailSim_.particles().empty() || !ps->deathSim_.particles().empty();
+        if (!ps->sim_.isAlive() && !subs) continue;
         ps->sim_.simulate(dt, ps->params, ps->transform().localToWorld());
+        ps->simulateSubs(dt);
         // A non-looping emitter that ran its course is no longer playing.
         if (ps->playing_ && !ps->sim_.isEmitting() && ps->sim_.particles().empty()) ps->playing_ = false;
     }

@@ -16,6 +16,13 @@ class ParticleSystem : public Behaviour {
     ENG_COMPONENT(ParticleSystem, "ParticleSystem")
 public:
     ParticleParams params;
+    // Sub-emitters: `trail` (a template) is shed by every live particle at `trailRate`
+    // per second, in world space, for trails that stay where the spark passed;
+    // `onDeath` bursts `onDeathCount` particles where each particle dies (crackle).
+    Ref<ParticleSystem> trail;
+    float trailRate = 0;
+    Ref<ParticleSystem> onDeath;
+    int onDeathCount = 0;
 
     template <class V>
     void fields(V& v) {
@@ -52,6 +59,10 @@ public:
         v("maxParticles", params.maxParticles);
         v("blend", params.blend);
         v("texture", params.texture);
+        v("trail", trail);
+        v("trailRate", trailRate);
+        v("onDeath", onDeath);
+        v("onDeathCount", onDeathCount);
         v.state("isPlaying", playing_);
         int count = int(sim_.particles().size());
         v.state("particleCount", count);
@@ -73,6 +84,12 @@ public:
     void setStartColor(const Gradient& g) { params.startColor = g; }
     const ParticleSim& sim() const { return sim_; }
     void collect(std::vector<ParticleVertex>& out) const;
+    /// Calls `f(params, sim)` for every sub-emitter simulation with live particles.
+    template <class F>
+    void forEachSub(F&& f) const {
+        if (ParticleSystem* t = trail.get(); t && !trailSim_.particles().empty()) f(t->params, trailSim_);
+        if (ParticleSystem* d = onDeath.get(); d && !deathSim_.particles().empty()) f(d->params, deathSim_);
+    }
 
     void awake() override;
     void onEnable() override;
@@ -81,7 +98,10 @@ public:
     static void simulateAll(World& w, float dt);
 
 private:
+    void simulateSubs(float dt);
     ParticleSim sim_;
+    ParticleSim trailSim_{7}, deathSim_{11};
+    double trailAccum_ = 0;
     bool playing_ = false;
     bool seeded_ = false;
 };

@@ -125,7 +125,11 @@ void TriggerSystem::step(World& w) {
             Collider* b = cols[j];
             if (!a->isTrigger && !b->isTrigger) continue;
             if (&a->object() == &b->object()) continue;
-            if (collidersOverlap(*a, *b)) now.insert({{a->object().id(), a->serial()}, {b->object().id(), b->serial()}});
+            if (!collidersOverlap(*a, *b)) continue;
+            Pair p;
+            p.a = RefBase{a->object().id(), a->serial()};
+            p.b = RefBase{b->object().id(), b->serial()};
+            now.insert(p);
         }
     auto get = [](const RefBase& r) { return static_cast<Collider*>(resolveComponent(r.object, r.component)); };
     for (const Pair& p : touching_)

@@ -88,18 +88,23 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
     }
     // One batch per blend mode and texture keeps draw calls few.
     std::map<std::pair<int, std::string>, size_t> batchOf;
-    for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
-        if (ps->sim().particles().empty()) continue;
-        auto key = std::make_pair(int(ps->params.blend), ps->params.texture);
+    auto batchFor = [&](const ParticleParams& p) -> std::vector<ParticleVertex>& {
+        auto key = std::make_pair(int(p.blend), p.texture);
         auto it = batchOf.find(key);
         if (it == batchOf.end()) {
             it = batchOf.emplace(key, f.particles.size()).first;
             ParticleBatch b;
-            b.blend = ps->params.blend;
-            b.texture = ps->params.texture;
+            b.blend = p.blend;
+            b.texture = p.texture;
             f.particles.push_back(std::move(b));
         }
-        ps->collect(f.particles[it->second].particles);
+        return f.particles[it->second].particles;
+    };
+    for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
+        if (!ps->sim().particles().empty()) ps->collect(batchFor(ps->params));
+        ps->forEachSub([&](const ParticleParams& p, const ParticleSim& sim) {
+            sim.collect(p, Mat4::identity(), batchFor(p));
+        });
     }
     return f;
 }
