@@ -67,7 +67,7 @@ bool raycast(World& w, const Ray& r, float maxDistance, RaycastHit& hit) {
             auto* col = static_cast<Collider*>(c);
             if (!col->enabled || !col->object().activeInHierarchy()) continue;
             float d;
-            if (col->raycast(r, maxDistance, d) && (!any || d < hit.distance)) {
+            if (col->raycast(r, maxDistance, d) && (!any || d <= hit.distance)) {  // ties: the newest object is on top
                 any = true;
                 hit = {col, d, r.origin + r.direction * d};
             }
