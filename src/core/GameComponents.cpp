@@ -16,7 +16,6 @@ void registerGameComponents() {
     eng::registerComponent<Pyrotechnics>();
     eng::registerComponent<PyroSpawner>();
     eng::registerComponent<PyrotechnicsController>();
-    eng::registerComponent<CamController>();
     registerBatteryComponents();
     registerGroundComponents();
     registerFountainComponents();
