@@ -19,6 +19,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/World.h"
+#include "ui/UIController.h"
 
 namespace fw {
 
@@ -117,6 +118,8 @@ int runApp(const Options& opt) {
         PyrotechnicsController* pc = PyrotechnicsController::Instance();
         if (!pc || !pc->GetPyroPrefById(id)) return false;
         pc->SelectAndSpawnPref(id);
+        if (UIController* ui = UIController::Instance()) ui->ToGame();
+        // The entry's tap also hides the first-run guide; there is none to hide yet.
         return true;
     };
 
