@@ -1,4 +1,10 @@
+// Registration of the battery cake family: the cake and its shells.
 #include "core/GameComponents.h"
+#include "effects/bs.h"
+#include "effects/snarad.h"
 #include "engine/scene/ComponentRegistry.h"
 
-void registerBatteryComponents() {}
+void registerBatteryComponents() {
+    eng::registerComponent<bs>();
+    eng::registerComponent<snarad>();
+}
