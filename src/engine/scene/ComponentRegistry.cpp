@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/LightFlash.h"
 #include "engine/render/RenderComponents.h"
 
 namespace eng {
@@ -32,6 +33,7 @@ std::vector<std::string> componentTypeNames() {
 void registerEngineComponents() {
     registerComponent<Camera>();
     registerComponent<Light>();
+    registerComponent<LightFlash>();
     registerComponent<MeshRenderer>();
     registerComponent<ParticleSystem>();
     registerComponent<AudioSource>();
