@@ -8,6 +8,49 @@ void InputState::beginFrame() {
     keysDown_.clear();
     keysUp_.clear();
     touches_.clear();
+    mouseFromTouch_ = false;
+    touchMayResume_ = false;
+    if (touchHolds_) {
+        // A finger that stays down reports again this frame and takes the release back;
+        // one that simply stops being reported must not leave the button held.
+        mouseButton(0, false);
+        touchHolds_ = false;
+        touchMayResume_ = true;
+        mouseFromTouch_ = true;
+    }
+}
+
+void InputState::addTouch(const Touch& t) {
+    touches_.push_back(t);
+    if (!touchesDriveMouse_ || touches_.size() != 1) return;
+    mouseFromTouch_ = true;
+    mousePos_ = t.position;
+    switch (t.phase) {
+        case TouchPhase::Began:
+            touchMayResume_ = false;
+            mouseButton(0, true);
+            touchHolds_ = true;
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            if (touchMayResume_) up_[0] = false;
+            touchMayResume_ = false;
+            held_[0] = true;  // held without a press: the press was reported when it began
+            touchHolds_ = true;
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Canceled:
+            touchMayResume_ = false;
+            mouseButton(0, false);
+            touchHolds_ = false;
+            break;
+    }
+}
+
+void InputState::setTouchesDriveMouse(bool on) {
+    if (!on && touchHolds_) mouseButton(0, false);
+    if (!on) touchHolds_ = touchMayResume_ = false;
+    touchesDriveMouse_ = on;
 }
 
 void InputState::mouseButton(int b, bool down) {

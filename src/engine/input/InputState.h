@@ -1,6 +1,12 @@
 // The per-frame input state. Backends (window events) and the script harness write
 // raw events into it; the engine and the game read it during the frame.
 // Screen coordinates are pixels with the origin at the bottom-left corner.
+//
+// Touches as mouse input: once turned on, the first touch of a frame also moves the
+// mouse and drives the left button (began presses it, moved and stationary hold it,
+// ended and canceled release it; a touch that stops being reported without an end
+// releases it too). Such frames answer mouseFromTouch(), so that the event system,
+// which already dispatches the finger itself, does not press a second time.
 #pragma once
 #include <set>
 #include <string>
@@ -31,7 +37,10 @@ public:
     void addScroll(float dy) { scroll_ += dy; }
     /// Key names: "A".."Z", "0".."9", "Escape", "LeftShift", "Space", "Return", ...
     void key(const std::string& name, bool down);
-    void addTouch(const Touch& t) { touches_.push_back(t); }
+    /// Adds one finger's record for this frame; fill the oldest finger first.
+    void addTouch(const Touch& t);
+    /// Turns the reporting of touches as mouse input on or off (off at start).
+    void setTouchesDriveMouse(bool on);
     void requestQuit() { quit_ = true; }
     void setScreenSize(int w, int h) { width_ = w; height_ = h; }
 
@@ -45,6 +54,11 @@ public:
     bool getKeyUp(const std::string& k) const { return keysUp_.count(k) > 0; }
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return int(touches_.size()); }
+    /// Touch `i` of this frame, 0 <= i < touchCount().
+    const Touch& getTouch(int i) const { return touches_.at(size_t(i)); }
+    bool touchesDriveMouse() const { return touchesDriveMouse_; }
+    /// The left button's state this frame comes from the first touch, not a mouse.
+    bool mouseFromTouch() const { return mouseFromTouch_; }
     bool quitRequested() const { return quit_; }
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
@@ -56,6 +70,10 @@ private:
     std::set<std::string> keysHeld_, keysDown_, keysUp_;
     std::vector<Touch> touches_;
     bool quit_ = false;
+    bool touchesDriveMouse_ = false;
+    bool mouseFromTouch_ = false;
+    bool touchHolds_ = false;      // the left button is held by a touch
+    bool touchMayResume_ = false;  // released at frame start until the touch shows again
     int width_ = 1280, height_ = 720;
 };
 

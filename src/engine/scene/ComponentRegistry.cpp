@@ -7,6 +7,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/LightFlash.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 
 namespace eng {
 
@@ -41,6 +43,8 @@ void registerEngineComponents() {
     registerComponent<BoxCollider>();
     registerComponent<SphereCollider>();
     registerComponent<PhysicsRaycaster>();
+    registerComponent<RectTransform>();
+    registerComponent<Selectable>();
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 
 namespace eng {
 
@@ -30,6 +31,7 @@ void sendTo(SceneObject* o, F&& f) {
 }  // namespace
 
 SceneObject* EventSystem::pick(World& w, Vec2 p) const {
+    if (RectTransform* ui = RectTransform::hitTest(w, p)) return &ui->object();
     SceneObject* best = nullptr;
     float bestD = 0;
     for (Component* c : w.componentsOfType(PhysicsRaycaster::kTypeName)) {
@@ -79,9 +81,13 @@ void EventSystem::hover(World& w, int id, Vec2 p) {
 void EventSystem::process(World& w) {
     InputState& in = w.input();
     Vec2 m = in.mousePosition();
-    if (in.getMouseButtonDown(0)) press(w, -1, m, 0);
-    if (in.getMouseButtonUp(0)) release(w, -1, m, 0);
+    // The pointer arrives before it presses: enter, then down.
     hover(w, -1, m);
+    // A touch that drives the mouse is pressed through its finger below.
+    if (!in.mouseFromTouch()) {
+        if (in.getMouseButtonDown(0)) press(w, -1, m, 0);
+        if (in.getMouseButtonUp(0)) release(w, -1, m, 0);
+    }
     for (const Touch& t : in.touches()) {
         if (t.phase == TouchPhase::Began) press(w, t.fingerId, t.position, 0);
         if (t.phase == TouchPhase::Ended) release(w, t.fingerId, t.position, 0);

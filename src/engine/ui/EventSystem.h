@@ -1,7 +1,9 @@
-// Pointer dispatch: mouse and touches are ray cast from every camera that carries
-// a PhysicsRaycaster; the nearest object with a handler (searching up its parents)
-// gets down, up and click (down and up on the same object), enter and exit.
-// UI canvases will be ray cast before the scene once they exist.
+// Pointer dispatch: UI elements (RectTransform) are tested first, the topmost one
+// under the pointer wins; otherwise mouse and touches are ray cast from every camera
+// that carries a PhysicsRaycaster. The object hit, or the nearest parent with a
+// handler, gets down, up and click (down and up on the same object), enter and exit.
+// When touches drive the mouse, the finger alone presses and releases; the mouse
+// only hovers where the finger is.
 #pragma once
 #include <map>
 
@@ -16,7 +18,7 @@ class EventSystem {
 public:
     /// Runs once per frame, in the input stage.
     void process(World& w);
-    /// The object a pointer at `pixel` would hit, or nullptr.
+    /// The object a pointer at `pixel` would hit (a UI element before the scene), or nullptr.
     SceneObject* pick(World& w, Vec2 pixel) const;
 
 private:
