@@ -1,4 +1,10 @@
+// Registers the input behaviours under the names scene files use.
 #include "core/GameComponents.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "input/PointerHandler.h"
+#include "input/TouchHandler.h"
 
-void registerInputComponents() {}
+void registerInputComponents() {
+    eng::registerComponent<TouchHandler>();
+    eng::registerComponent<PointerHandler>();
+}
