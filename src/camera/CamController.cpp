@@ -146,22 +146,35 @@ void CamController::SetZoomDistance(float zoomDistance, float min) {
 
 void CamController::SetStartAngle() {
     eng::Vec3 e = Pivot().eulerAngles();
-    Rotate({-e.y, e.x});
-    Rotate({0, 90 - _startAngle.x});
+    // The pivot stands straight above the centre here with a level pitch, so the
+    // pole guard of a gesture step does not apply.
+    orbit({-e.y, e.x}, false);
+    orbit({0, 90 - _startAngle.x}, false);
     eng::log("Pivot.localEulerAngles: " + eng::formatVec3(Pivot().eulerAngles()));
 }
 
-void CamController::Rotate(eng::Vec2 angles) {
+void CamController::Rotate(eng::Vec2 angles) { orbit(angles, true); }
+
+void CamController::orbit(eng::Vec2 angles, bool holdShortOfPoles) {
     _viewCentr = GetTargetPos();
     eng::Transform& pv = Pivot();
+    float tilt = -angles.y;
+    if (holdShortOfPoles) {
+        // Past straight up or down the next frame's look-at would swing the camera
+        // round to the far side, so one step stops short of the pole. The pitch
+        // limits of the follow are far inside this; only a hard flick reaches it.
+        float p = pv.eulerAngles().x;
+        if (p > 180) p -= 360;
+        tilt = eng::clamp(p + tilt, -kMaxTilt, kMaxTilt) - p;
+    }
     if (_mode == CameraMode::Object) {
         pv.rotateAround(_viewCentr, axisY, angles.x);
-        pv.rotateAround(_viewCentr, pv.right(), -angles.y);
+        pv.rotateAround(_viewCentr, pv.right(), tilt);
     } else if (_mode == CameraMode::View) {
         pv.rotateAround(_viewCentr, axisY, angles.x);
         eng::Camera* c = Camera();
         eng::Vec3 eye = c ? c->transform().position() : pv.position();
-        pv.rotateAround(eye, pv.right(), -angles.y);
+        pv.rotateAround(eye, pv.right(), tilt);
     }
 }
 

@@ -126,7 +126,7 @@ public:
     void SetZoomDistance(float zoomDistance, float min);
     /// Turns the pivot to the start elevation `_startAngle.x` about the centre.
     void SetStartAngle();
-    /// One orbit step in degrees: x turns about the vertical axis, y tilts.
+    /// One orbit step in degrees: x turns about the vertical axis, y tilts (never past a pole).
     void Rotate(eng::Vec2 angles);
     /// The spawn point of the spawned firework, or a point ahead of the camera.
     eng::Vec3 GetTargetPos();
@@ -154,6 +154,8 @@ public:
     void onDestroy() override;
 
 private:
+    static constexpr float kMaxTilt = 89;  // degrees of pitch one orbit step may reach
+    void orbit(eng::Vec2 angles, bool holdShortOfPoles);
     float horizontalDistance();
     void follow();
     void holdObjectMode();
