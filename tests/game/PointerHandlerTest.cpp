@@ -71,6 +71,7 @@ struct RelayCase {
     Control control;
     Lines heard;
 };
+void PrintTo(const RelayCase& c, std::ostream* os) { *os << c.name; }
 
 class Relays : public PointerHandlerTest, public ::testing::WithParamInterface<RelayCase> {};
 
@@ -108,6 +109,7 @@ struct TapCase {
     bool recognizer;
     Lines heard;
 };
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
 class FingerTaps : public PointerHandlerTest, public ::testing::WithParamInterface<TapCase> {};
 

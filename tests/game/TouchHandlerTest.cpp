@@ -81,6 +81,7 @@ struct TouchCase {
     Vec2 screen{1280, 720};
     bool scaled = false;
 };
+void PrintTo(const TouchCase& c, std::ostream* os) { *os << c.name; }
 
 class TouchGestures : public TouchHandlerTest, public ::testing::WithParamInterface<TouchCase> {};
 
@@ -185,6 +186,7 @@ struct MouseCase {
     std::vector<MouseFrame> frames;
     std::vector<std::string> calls;
 };
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
 
 class MouseGestures : public TouchHandlerTest, public ::testing::WithParamInterface<MouseCase> {};
 
