@@ -123,6 +123,7 @@ void SdlWindow::pollEvents(eng::InputState& in) {
     };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (touch_.handle(e, width_, height_, toPixels, in)) continue;
         switch (e.type) {
             case SDL_QUIT: in.requestQuit(); break;
             case SDL_WINDOWEVENT:
@@ -163,6 +164,7 @@ void SdlWindow::pollEvents(eng::InputState& in) {
         }
     }
     in.setScreenSize(width_, height_);
+    touch_.emit(in);
 }
 
 }  // namespace backend

@@ -12,13 +12,15 @@
 // "Return", "Tab", "Backspace", "Up", "Down", "Left", "Right" (others are dropped), key
 // repeats are ignored. Closing the window requests quit; a resize updates the screen
 // size and the renderer. Touches are never turned into mouse events (SDL's hint is off
-// and mouse events that come from touches are dropped); finger events are not handled
-// here.
+// and mouse events that come from touches are dropped); finger events become touch
+// records in TouchInput, which also turns mouse drags and the wheel into emulated
+// touches (left and right buttons and the wheel then reach the game as touches only).
 #pragma once
 #include <memory>
 #include <string>
 
 #include "backend/gl/Renderer.h"
+#include "backend/sdl/TouchInput.h"
 #include "engine/input/InputState.h"
 
 struct SDL_Window;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     int width_ = 0, height_ = 0;           // drawable pixels
     int pointsW_ = 0, pointsH_ = 0;        // window points
+    TouchInput touch_;
 };
 
 }  // namespace backend
