@@ -2,8 +2,6 @@
 // the fuse, the serpentine grid, the burst index cycle with the finale row, the
 // pauses with and without `End`, the shell's flight, burst, sounds and second
 // report, and the three catalogue cakes played through the real scene.
-#include "effects/bs.h"
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -11,6 +9,7 @@
 #include "GameTestUtil.h"
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
+#include "effects/bs.h"
 #include "effects/fitil.h"
 #include "effects/snarad.h"
 #include "engine/audio/AudioSystem.h"
@@ -40,9 +39,10 @@ struct CakeCfg {
 class BatteryTest : public gt::GameTest {
 protected:
     void SetUp() override {
-        eng::loadTemplateText(w, R"({"name": "Muzzle", "components": {"ParticleSystem": {"looping": false}}})", "muzzle");
-        eng::loadTemplateText(w, R"({"name": "BSmoke", "tag": "Exp", "components": {"ParticleSystem": {"looping": false}}})",
-                              "bsmoke");
+        eng::loadTemplateText(w, R"({"name": "Muzzle", "components": {"ParticleSystem": {"looping": false}}})",
+                              "muzzle");
+        eng::loadTemplateText(
+            w, R"({"name": "BSmoke", "tag": "Exp", "components": {"ParticleSystem": {"looping": false}}})", "bsmoke");
         const char* tags[] = {"Exp", "Tresk", "Shell", "Untagged"};
         for (int i = 0; i < 4; ++i) burstTemplate("burst" + std::to_string(i), "Burst" + std::to_string(i), "Exp");
         for (const char* t : tags) burstTemplate(std::string("tagged_") + t, std::string("Tagged") + t, t);
@@ -60,21 +60,40 @@ protected:
         Json shell = {{"name", "Shell"},
                       {"components",
                        {{"snarad",
-                         {{"smoke", "template:bsmoke"}, {"AngleMin", s.angleMin}, {"AngleMax", s.angleMax},
-                          {"SpeedMin", s.speedMin}, {"SpeedMax", s.speedMax}, {"LifeTimeMin", s.lifeMin},
-                          {"LifeTimeMax", s.lifeMax}, {"waitDestr", s.waitDestr}, {"waitShell", s.waitShell}}},
+                         {{"smoke", "template:bsmoke"},
+                          {"AngleMin", s.angleMin},
+                          {"AngleMax", s.angleMax},
+                          {"SpeedMin", s.speedMin},
+                          {"SpeedMax", s.speedMax},
+                          {"LifeTimeMin", s.lifeMin},
+                          {"LifeTimeMax", s.lifeMax},
+                          {"waitDestr", s.waitDestr},
+                          {"waitShell", s.waitShell}}},
                         {"ParticleSystem", {{"looping", true}, {"emissionRate", 20}}},
                         {"AudioSource", Json::object()}}}};
         eng::loadTemplateText(w, shell.dump(), "shell" + tag);
         Json zaradi = Json::array();
         for (auto& n : c.zaradi) zaradi.push_back("template:" + n);
-        Json b = {{"zalp", "template:muzzle"}, {"snarad", "template:shell" + tag}, {"z_size", c.z},
-                  {"x_size", c.x},           {"y", c.y},                       {"step", c.step},
-                  {"start_x", c.startX},     {"start_z", c.startZ},            {"WaitMin", c.waitMin},
-                  {"WaitMax", c.waitMax},    {"RandomZalp", c.random},         {"End", c.end},
-                  {"EndPart", c.endPart},    {"EndMin", c.endMin},             {"EndMax", c.endMax},
-                  {"Zaradi", zaradi},        {"ShotSound", {"tube_shot"}},     {"ZaradSound", c.zaradSound},
-                  {"TreskSound", c.treskSound}, {"ShellkSound", c.shellkSound}};
+        Json b = {{"zalp", "template:muzzle"},
+                  {"snarad", "template:shell" + tag},
+                  {"z_size", c.z},
+                  {"x_size", c.x},
+                  {"y", c.y},
+                  {"step", c.step},
+                  {"start_x", c.startX},
+                  {"start_z", c.startZ},
+                  {"WaitMin", c.waitMin},
+                  {"WaitMax", c.waitMax},
+                  {"RandomZalp", c.random},
+                  {"End", c.end},
+                  {"EndPart", c.endPart},
+                  {"EndMin", c.endMin},
+                  {"EndMax", c.endMax},
+                  {"Zaradi", zaradi},
+                  {"ShotSound", {"tube_shot"}},
+                  {"ZaradSound", c.zaradSound},
+                  {"TreskSound", c.treskSound},
+                  {"ShellkSound", c.shellkSound}};
         Json item = {{"name", "Cake"},
                      {"components", {{"Pyrotechnics", Json::object()}, {"bs", b}}},
                      {"children",
