@@ -5,6 +5,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/World.h"
+#include "engine/ui/RectTransform.h"
 
 namespace fw {
 
@@ -43,6 +44,11 @@ bool Harness::beforeFrame(eng::World& w, int frame, Trace& trace, int& exitCode)
         if (a.kind == "click") {
             eng::SceneObject* o = w.find(a.object);
             if (!o) throw HarnessError(where(a) + ": no active object named \"" + a.object + "\"");
+            if (auto* ui = o->getComponent<eng::RectTransform>()) {
+                eng::Vec2 c = ui->screenRect().center();
+                clickAt(w, c.x, c.y, a.with);
+                continue;
+            }
             eng::Camera* cam = eng::Camera::main();
             if (!cam) throw HarnessError(where(a) + ": no main camera to aim the click with");
             eng::Vec3 p = o->transform().position();
