@@ -1,0 +1,40 @@
+// The dynamite's bang (see DYNAMIT.h).
+#include "effects/DYNAMIT.h"
+
+#include "effects/FuseTest.h"
+#include "effects/GroundFx.h"
+#include "engine/scene/World.h"
+
+void DYNAMIT::start() {
+    eng::World& w = eng::world();
+    audio = childAudio(transform(), 1);
+    eng::Random& r = w.random();
+    anglex = r.range(-3.0f, 3.0f);
+    angley = r.range(-30.0f, 30.0f);
+    anglez = r.range(-3.0f, 3.0f);
+    transform().rotate({anglex, angley, anglez});
+    if (eng::Transform* c = transform().getChild(0)) c->setRotation(eng::Quat::identity());
+    const eng::Vec3 at{0, 0.35f, 0};
+    boomd2 = cloneEmitterAt(boom_part, at, eng::Quat::identity());
+    boomd3 = cloneEmitterAt(boom_part2, at, eng::Quat::euler(-90, 0, 0));
+}
+
+void DYNAMIT::update() {
+    if (!fuseBurntOut(transform()) || boom) return;
+    eng::World& w = eng::world();
+    if (eng::AudioSource* a = audio.get()) {
+        a->minDistance = 20;
+        a->maxDistance = 400;
+        if (eng::ClipPtr clip = drawClip(Expl, int(Expl.size()))) {
+            a->clip = clip;
+            a->play();
+        }
+    }
+    if (eng::ParticleSystem* b = boomd2.get()) b->play();
+    if (eng::ParticleSystem* b = boomd3.get()) b->play();
+    angley = float(w.random().range(0, 360));
+    if (eng::SceneObject* mark = layScorchMark(boom_sled, angley, 2.5f))
+        mark->transform().rotate({0, 0, float(w.random().range(0, 360))});
+    transform().translate({0, -1, 0});
+    boom = true;
+}
