@@ -333,7 +333,7 @@ SceneObject* buildObject(World& w, const Json& j, SceneObject* parent, bool isTe
     if (!j.is_object()) fail(file + ": " + (parentPath.empty() ? "" : parentPath + ": ") + "an object must be a JSON object");
     std::string name = "Object";
     if (auto it = j.find("name"); it != j.end()) {
-        if (!it->is_string()) fail(file + ": " + parentPath + ": \"name\" must be a string");
+        if (!it->is_string()) fail(file + ": " + (parentPath.empty() ? "" : parentPath + ": ") + "\"name\" must be a string");
         name = it->get<std::string>();
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
@@ -464,6 +464,7 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
         }
     }
     w.beginBatch();
+    std::vector<SceneObject*> before = w.roots();
     try {
         std::vector<Pending> pending;
         if (auto it = doc.find("objects"); it != doc.end()) {
@@ -477,6 +478,9 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
         }
         applyFields(w, pending);
     } catch (...) {
+        // Nothing of a scene that failed may run half-set: its objects go before they wake.
+        for (SceneObject* r : w.roots())
+            if (std::find(before.begin(), before.end(), r) == before.end()) w.destroyImmediate(r);
         w.endBatch();
         throw;
     }

@@ -22,11 +22,13 @@ void NativeMessageQueue::deliver(World& w) {
             warning("native message " + m.method + " for unknown object " + m.object);
             continue;
         }
+        ObjectId id = o->id();
         bool handled = false;
-        for (auto& c : o->components())
-            if (auto* r = dynamic_cast<NativeMessageReceiver*>(c.get())) {
+        // By index, re-resolving: a receiver may destroy its object or add components.
+        for (size_t i = 0; o && i < o->components().size(); ++i)
+            if (auto* r = dynamic_cast<NativeMessageReceiver*>(o->components()[i].get())) {
                 if (r->onNativeMessage(m.method, m.arg)) handled = true;
-                if (!w.resolve(o->id())) break;
+                o = w.resolve(id);
             }
         if (!handled) warning("native message " + m.method + " has no receiver on " + m.object);
     }

@@ -5,6 +5,7 @@
 // thread, and ends with its owner (destroyed or deactivated).
 #pragma once
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -49,6 +50,9 @@ private:
 namespace detail {
 double clockTime(WaitKind k);
 int64_t clockFrame();
+/// A float span as the decimal it was written as (0.1f gives 0.1), so that a wait of
+/// 0.1 s at 60 frames a second ends with frame 6, not a frame late for the float's rounding.
+double decimalSeconds(float seconds);
 }  // namespace detail
 
 struct WaitSeconds {
@@ -56,7 +60,7 @@ struct WaitSeconds {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
         h.promise().kind = WaitKind::Scaled;
-        h.promise().until = detail::clockTime(WaitKind::Scaled) + seconds;
+        h.promise().until = detail::clockTime(WaitKind::Scaled) + detail::decimalSeconds(seconds);
         h.promise().suspendFrame = detail::clockFrame();
     }
     void await_resume() const noexcept {}
@@ -67,7 +71,7 @@ struct WaitRealtime {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
         h.promise().kind = WaitKind::Real;
-        h.promise().until = detail::clockTime(WaitKind::Real) + seconds;
+        h.promise().until = detail::clockTime(WaitKind::Real) + detail::decimalSeconds(seconds);
         h.promise().suspendFrame = detail::clockFrame();
     }
     void await_resume() const noexcept {}

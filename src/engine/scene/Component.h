@@ -48,6 +48,14 @@ private:
 
 class Behaviour : public Component {
 public:
+    Behaviour() = default;
+    /// Copies the enabled setting only: a copy is a new behaviour that gets its own hooks.
+    Behaviour(const Behaviour& o) : Component(o), enabled_(o.enabled_) {}
+    Behaviour& operator=(const Behaviour& o) {
+        Component::operator=(o);
+        enabled_ = o.enabled_;
+        return *this;
+    }
     bool isBehaviour() const override { return true; }
     bool enabled() const { return enabled_; }
     /// Enabling calls onEnable (if the object is active); disabling calls onDisable.

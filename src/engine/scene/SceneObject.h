@@ -150,6 +150,7 @@ private:
     bool active_ = true;
     bool template_ = false;
     bool destroying_ = false;
+    bool dying_ = false;  // destroy hooks have begun; a second request is ignored
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,13 @@ Component* resolveComponent(ObjectId id, uint64_t serial) {
 namespace detail {
 double clockTime(WaitKind k) { return k == WaitKind::Real ? world().clock().unscaledTime : world().clock().time; }
 int64_t clockFrame() { return world().clock().frameCount; }
+double decimalSeconds(float seconds) {
+    char buf[32];
+    auto end = std::to_chars(buf, buf + sizeof buf, seconds).ptr;
+    double d = seconds;
+    std::from_chars(buf, end, d);  // locale-free, unlike strtod
+    return d;
+}
 }  // namespace detail
 
 World::World()
@@ -122,9 +130,10 @@ Component* World::attachComponent(SceneObject& o, std::unique_ptr<Component> c) 
         auto* b = static_cast<Behaviour*>(raw);
         behaviours_.push_back({{o.id(), raw->serial_}, b});
         if (batch_ == 0 && o.activeInHierarchy()) {
+            ObjectId id = o.id();  // awake may destroy the object
             b->awoken_ = true;
             b->awake();
-            if (resolve(o.id()) && b->enabled_ && !b->enabledCalled_ && o.activeInHierarchy()) {
+            if (resolve(id) && b->enabled_ && !b->enabledCalled_ && o.activeInHierarchy()) {
                 b->enabledCalled_ = true;
                 b->onEnable();
             }
@@ -137,6 +146,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> c) { return world_->at
 
 void World::wake(SceneObject& o) {
     // Awake and onEnable per component, as long as the object stays alive and active.
+    ObjectId id = o.id();
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         if (!c->isBehaviour()) continue;
@@ -145,12 +155,12 @@ void World::wake(SceneObject& o) {
             b->awoken_ = true;
             b->awake();
         }
-        if (!resolve(o.id()) || !o.activeInHierarchy()) return;
+        if (!resolve(id) || !o.activeInHierarchy()) return;
         if (b->enabled_ && !b->enabledCalled_) {
             b->enabledCalled_ = true;
             b->onEnable();
         }
-        if (!resolve(o.id())) return;
+        if (!resolve(id)) return;
     }
 }
 
@@ -323,7 +333,7 @@ public:
         : objs_(objs), serials_(serials) {}
     void visitRef(const char*, RefBase& r, RefKind, bool) override {
         auto it = objs_.find(r.object.index);
-        if (it == objs_.end() || !r.object.valid()) return;
+        if (it == objs_.end() || !it->second || !r.object.valid()) return;
         if (resolveObject(r.object) == nullptr) return;
         r.object = it->second->id();
         if (r.component) {
@@ -336,11 +346,20 @@ private:
     const std::unordered_map<uint32_t, SceneObject*>& objs_;
     const std::unordered_map<uint64_t, uint64_t>& serials_;
 };
+
+/// Keys for every object of the source tree, fixed before copying, so that a copy
+/// placed inside its own source is not copied again.
+void markSource(const SceneObject& o, std::unordered_map<uint32_t, SceneObject*>& map) {
+    map[o.id().index] = nullptr;
+    for (int i = 0; i < o.transform().childCount(); ++i)
+        if (Transform* c = o.transform().getChild(i)) markSource(c->object(), map);
+}
 }  // namespace
 
 SceneObject* World::cloneTree(const SceneObject& src, SceneObject* parent,
                               std::unordered_map<uint32_t, SceneObject*>& map,
                               std::vector<std::pair<const Component*, Component*>>& comps) {
+    std::vector<ObjectId> kids = src.transform_.children_;  // the copy may join them
     SceneObject* o = newObject(src.name, parent, false);
     o->tag = src.tag;
     o->active_ = src.active_;
@@ -354,8 +373,8 @@ SceneObject* World::cloneTree(const SceneObject& src, SceneObject* parent,
         Component* raw = attachComponent(*o, std::move(copy));
         comps.push_back({c.get(), raw});
     }
-    for (ObjectId k : src.transform_.children_)
-        if (SceneObject* child = resolve(k)) cloneTree(*child, o, map, comps);
+    for (ObjectId k : kids)
+        if (SceneObject* child = resolve(k); child && map.count(k.index)) cloneTree(*child, o, map, comps);
     return o;
 }
 
@@ -363,6 +382,7 @@ SceneObject* World::instantiate(const SceneObject& source, SceneObject* parent) 
     beginBatch();
     std::unordered_map<uint32_t, SceneObject*> map;
     std::vector<std::pair<const Component*, Component*>> comps;
+    markSource(source, map);
     SceneObject* root = cloneTree(source, parent, map, comps);
     std::unordered_map<uint64_t, uint64_t> serials;
     for (auto& [from, to] : comps) serials[from->serial()] = to->serial();
@@ -378,6 +398,7 @@ SceneObject* World::instantiate(const SceneObject& source, const Vec3& position,
     beginBatch();
     std::unordered_map<uint32_t, SceneObject*> map;
     std::vector<std::pair<const Component*, Component*>> comps;
+    markSource(source, map);
     SceneObject* root = cloneTree(source, nullptr, map, comps);
     root->transform_.localPos_ = position;
     root->transform_.localRot_ = rotation.normalized();
@@ -396,13 +417,17 @@ SceneObject* World::instantiate(const SceneObject& source, const Vec3& position,
 void World::destroy(SceneObject* obj, float delay) {
     if (!obj || obj->destroying_) return;
     if (delay > 0)
-        timedDestroy_.push_back({clock_.time + delay, obj->id()});
+        timedDestroy_.push_back({clock_.time + detail::decimalSeconds(delay), obj->id()});
     else
         destroyQueue_.push_back(obj->id());
 }
 
 void World::destroyTree(SceneObject& o) {
-    // Hooks first, while every object of the tree still resolves.
+    // Hooks first, while every object of the tree still resolves; once per object, and
+    // no further once a hook has destroyed the object (say, through its parent).
+    if (o.dying_) return;
+    o.dying_ = true;
+    ObjectId id = o.id();
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
         if (!c->isBehaviour()) continue;
@@ -410,8 +435,12 @@ void World::destroyTree(SceneObject& o) {
         if (b->enabledCalled_) {
             b->enabledCalled_ = false;
             b->onDisable();
+            if (!resolve(id)) return;
         }
-        if (b->awoken_) b->onDestroy();
+        if (b->awoken_) {
+            b->onDestroy();
+            if (!resolve(id)) return;
+        }
     }
     std::vector<ObjectId> kids = o.transform_.children_;
     for (ObjectId k : kids)
@@ -438,7 +467,7 @@ void World::freeTree(SceneObject& o) {
 }
 
 void World::destroyImmediate(SceneObject* obj) {
-    if (!obj || obj->destroying_) return;
+    if (!obj || obj->destroying_ || obj->dying_) return;
     ObjectId id = obj->id();
     destroyTree(*obj);
     obj = resolve(id);
@@ -522,7 +551,7 @@ void World::runRoutines() {
 
 void World::delayedCall(float seconds, std::function<void()> fn, bool ignoreTimeScale) {
     double base = ignoreTimeScale ? clock_.unscaledTime : clock_.time;
-    delayed_.push_back({base + seconds, ignoreTimeScale, std::move(fn)});
+    delayed_.push_back({base + detail::decimalSeconds(seconds), ignoreTimeScale, std::move(fn)});
 }
 
 void World::runDelayed() {
