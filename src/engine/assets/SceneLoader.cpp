@@ -438,10 +438,18 @@ void loadTemplates(World& w, const std::vector<std::pair<std::string, Json>>& do
     applyFields(w, pending);
 }
 
-void loadScene(World& w, const Json& doc, const std::string& name, const std::string& baseDir) {
+void loadScene(World& w, const Json& doc, const std::string& name, const std::string& baseDir, int depth = 0) {
     if (!doc.is_object()) fail(name + ": a scene must be a JSON object");
     for (auto& [k, v] : doc.items())
-        if (k != "templates" && k != "objects" && k != "settings") fail(name + ": unknown key \"" + k + "\"");
+        if (k != "templates" && k != "objects" && k != "settings" && k != "base")
+            fail(name + ": unknown key \"" + k + "\"");
+    // A scene may build on another: the base loads first, this file adds to it.
+    if (auto it = doc.find("base"); it != doc.end()) {
+        if (!it->is_string()) fail(name + ": \"base\" must be a scene file name");
+        if (depth >= 8) fail(name + ": \"base\" scenes nest too deep");
+        fs::path basePath = fs::path(baseDir) / it->get<std::string>();
+        loadScene(w, parseFile(basePath.string()), basePath.string(), basePath.parent_path().string(), depth + 1);
+    }
     if (auto it = doc.find("templates"); it != doc.end()) {
         if (!it->is_string()) fail(name + ": \"templates\" must be a folder name");
         loadTemplateFolder(w, (fs::path(baseDir) / it->get<std::string>()).string());

@@ -313,3 +313,27 @@ TEST_F(Loader, TemplateErrorsNameTheTemplateFile) {
 }
 
 }  // namespace
+
+TEST_F(Loader, ASceneBuildsOnItsBaseAndAnErrorInTheBaseNamesIt) {
+    const char* env = std::getenv("FW_TEST_TMP");
+    fs::path dir =
+        fs::path(env && *env ? env : fs::temp_directory_path().string()) / ("loader-base-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "stages");
+    auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p) << text; };
+    write(dir / "stages" / "stage.json", R"({"settings": {"nightSky": false}, "objects": [{"name": "Ground"}]})");
+    write(dir / "show.json", R"({"base": "stages/stage.json", "objects": [{"name": "Pad", "components": {"TestPlain": {}}}]})");
+    write(dir / "broken.json", R"({"base": "stages/missing.json", "objects": []})");
+    loadSceneFile(w, (dir / "show.json").string());
+    std::vector<std::string> roots;
+    for (SceneObject* o : w.roots()) roots.push_back(o->name);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Ground", "Pad"})) << "the base's objects come first";
+    EXPECT_FALSE(w.renderSettings().nightSky) << "and so do its settings";
+    try {
+        loadSceneFile(w, (dir / "broken.json").string());
+        ADD_FAILURE() << "a missing base must fail";
+    } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.json: cannot open"), std::string::npos) << e.what();
+    }
+    fs::remove_all(dir);
+}
