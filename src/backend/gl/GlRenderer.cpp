@@ -1,3 +1,4 @@
+// GlRenderer: programs, uploads by name, and the passes of a frame.
 #include "backend/gl/GlRenderer.h"
 
 #include <epoxy/gl.h>
@@ -22,8 +23,8 @@ static_assert(offsetof(eng::ParticleVertex, size) == 12);
 static_assert(offsetof(eng::ParticleVertex, color) == 16);
 static_assert(offsetof(eng::ParticleVertex, rotation) == 32);
 
-constexpr int kMaxDirectional = 4;
-constexpr int kMaxPoint = 8;
+constexpr int kMaxDirectional = LightSlots::kMaxDirectional;
+constexpr int kMaxPoint = LightSlots::kMaxPoint;
 
 GLuint compile(GLenum type, const char* src, std::string* error) {
     GLuint s = glCreateShader(type);
@@ -258,6 +259,7 @@ void GlRenderer::render(const eng::RenderFrame& f) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (width_ <= 0 || height_ <= 0) return;
     glActiveTexture(GL_TEXTURE0);
+    lights_ = LightSlots::fromFrame(f);
     drawSky(f);
     drawMeshes(f, false);
     drawMeshes(f, true);
@@ -296,40 +298,17 @@ void GlRenderer::drawSky(const eng::RenderFrame& f) {
     ++stats_.drawCalls;
 }
 
-void GlRenderer::setLights(const eng::RenderFrame& f) {
-    float dirDir[kMaxDirectional * 3] = {}, dirColor[kMaxDirectional * 3] = {};
-    float pointPos[kMaxPoint * 4] = {}, pointColor[kMaxPoint * 3] = {}, pointSpot[kMaxPoint * 4] = {};
-    int nd = 0, np = 0;
-    for (const eng::LightInfo& l : f.lights) {
-        float r = l.color.r * l.intensity, g = l.color.g * l.intensity, b = l.color.b * l.intensity;
-        if (l.type == eng::LightInfo::Type::Directional) {
-            if (nd == kMaxDirectional) continue;
-            float* d = &dirDir[nd * 3];
-            d[0] = l.direction.x, d[1] = l.direction.y, d[2] = l.direction.z;
-            float* c = &dirColor[nd * 3];
-            c[0] = r, c[1] = g, c[2] = b;
-            ++nd;
-        } else {
-            if (np == kMaxPoint) continue;
-            float* p = &pointPos[np * 4];
-            p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z, p[3] = l.range;
-            float* c = &pointColor[np * 3];
-            c[0] = r, c[1] = g, c[2] = b;
-            float* s = &pointSpot[np * 4];
-            s[0] = l.direction.x, s[1] = l.direction.y, s[2] = l.direction.z;
-            s[3] = l.type == eng::LightInfo::Type::Spot ? std::cos(l.spotAngle * 0.5f * 3.14159265f / 180.0f) : -2.0f;
-            ++np;
-        }
-    }
-    glUniform3f(mesh_.loc("uAmbient"), f.ambient.r, f.ambient.g, f.ambient.b);
-    glUniform3f(mesh_.loc("uCameraPos"), f.cameraPosition.x, f.cameraPosition.y, f.cameraPosition.z);
-    glUniform1i(mesh_.loc("uDirCount"), nd);
-    glUniform3fv(mesh_.loc("uDirDir"), kMaxDirectional, dirDir);
-    glUniform3fv(mesh_.loc("uDirColor"), kMaxDirectional, dirColor);
-    glUniform1i(mesh_.loc("uPointCount"), np);
-    glUniform4fv(mesh_.loc("uPointPos"), kMaxPoint, pointPos);
-    glUniform3fv(mesh_.loc("uPointColor"), kMaxPoint, pointColor);
-    glUniform4fv(mesh_.loc("uPointSpot"), kMaxPoint, pointSpot);
+void GlRenderer::setLights() {
+    const LightSlots& l = lights_;
+    glUniform3f(mesh_.loc("uAmbient"), l.ambient.r, l.ambient.g, l.ambient.b);
+    glUniform3f(mesh_.loc("uCameraPos"), l.camera.x, l.camera.y, l.camera.z);
+    glUniform1i(mesh_.loc("uDirCount"), l.dirCount);
+    glUniform3fv(mesh_.loc("uDirDir"), kMaxDirectional, l.dirDir);
+    glUniform3fv(mesh_.loc("uDirColor"), kMaxDirectional, l.dirColor);
+    glUniform1i(mesh_.loc("uPointCount"), l.pointCount);
+    glUniform4fv(mesh_.loc("uPointPos"), kMaxPoint, l.pointPos);
+    glUniform3fv(mesh_.loc("uPointColor"), kMaxPoint, l.pointColor);
+    glUniform4fv(mesh_.loc("uPointSpot"), kMaxPoint, l.pointSpot);
 }
 
 void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
@@ -347,7 +326,7 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
     eng::Mat4 viewProj = f.projection * f.view;
     glUseProgram(mesh_.id);
     glUniformMatrix4fv(mesh_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
-    setLights(f);
+    setLights();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(blended ? GL_FALSE : GL_TRUE);
@@ -438,7 +417,14 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
             });
             scratch_.resize(bytes);
             auto* out = reinterpret_cast<eng::ParticleVertex*>(scratch_.data());
-            for (size_t i = 0; i < keys.size(); ++i) out[i] = b.particles[keys[i].second];
+            // Smoke takes its light here, once per puff; additive batches are light
+            // themselves and go up untouched.
+            for (size_t i = 0; i < keys.size(); ++i) {
+                eng::ParticleVertex& v = out[i];
+                v = b.particles[keys[i].second];
+                eng::Vec3 l = lights_.smokeLight(v.position, v.size * 0.5f);
+                v.color.r *= l.x, v.color.g *= l.y, v.color.b *= l.z;
+            }
             data = scratch_.data();
         }
         InstanceBuffer& ib = instanceBuffer(slot++);

@@ -12,14 +12,17 @@
 //      with procedural stars fixed in world directions (they twinkle with frame.time);
 //      by day a light blue gradient;
 //   3. opaque meshes, lit by the ambient colour, up to 4 directional and up to 8 point
-//      or spot lights (Lambert plus a little Blinn specular); closed meshes are culled,
-//      flat ones drawn two-sided;
+//      or spot lights (Lambert plus a little Blinn specular; LightSlots.h says which
+//      lights get the slots); closed meshes are culled, flat ones drawn two-sided;
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
 //      offset so decals on the ground do not fight with it;
 //   5. particle batches as camera-facing quads, one instanced draw per batch: alpha
 //      batches first, far to near, each batch's particles sorted far to near; then
 //      additive batches (order-free), so thin smoke never dims the sparks. Opaque
-//      batches are drawn as alpha batches.
+//      batches are drawn as alpha batches. Alpha batches are lit by the same lights,
+//      once per particle at its centre and mostly regardless of the side the light
+//      comes from (smoke scatters): smoke is dim at night and glows round a burst's
+//      flash. Additive batches are light themselves and are drawn at their own colour.
 // Meshes and textures are uploaded on first use by name and kept. An unknown mesh name
 // is skipped and an unknown texture name draws as plain colour; each is reported once
 // on stderr.
@@ -35,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/gl/LightSlots.h"
 #include "backend/gl/Renderer.h"
 
 namespace backend {
@@ -94,7 +98,7 @@ private:
     void drawSky(const eng::RenderFrame& f);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
-    void setLights(const eng::RenderFrame& f);
+    void setLights();  // uploads lights_ to the mesh program
     void warnOnce(const std::string& what);
 
     int width_ = 0, height_ = 0;
@@ -107,6 +111,8 @@ private:
     std::vector<InstanceBuffer> instances_;
     std::vector<uint8_t> scratch_;  // sorted particle upload
     std::set<std::string> warned_;
+    LightSlots lights_;  // this frame's
+
     Stats stats_;
 };
 
