@@ -233,14 +233,16 @@ TextureData scorch() {
 }
 
 TextureData stick() {
-    return make("stick", 256, 32, true, 2, [](float u, float v) {
-        float lumps = fbm(u, v, 32, 3, 61);
-        float fleck = hashFloat(int(u * 256), int(v * 32), 67);
-        if (u < 0.5f) {
+    // v runs along the stick; the coating spans v 0.245..0.745, so a window of half the
+    // height sliding up from offset 0.245 to 0.74 burns it from the top down.
+    return make("stick", 32, 256, true, 2, [](float u, float v) {
+        float lumps = fbm(u, v, 3, 32, 61);
+        float fleck = hashFloat(int(u * 32), int(v * 256), 67);
+        if (v >= 0.245f && v < 0.745f) {
             Color coat{0.56f, 0.56f, 0.58f, 1};
             Color c = coat * (0.75f + 0.5f * lumps);
             if (fleck > 0.97f) c = Color{0.92f, 0.92f, 0.95f, 1};  // metal glitter
-            c = c * (1 - 0.45f * smoothstep(0.46f, 0.5f, u));     // singed near the flame
+            c = c * (1 - 0.45f * smoothstep(0.72f, 0.745f, v));    // singed near the flame
             c.a = 1;
             return c;
         }

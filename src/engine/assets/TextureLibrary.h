@@ -17,12 +17,12 @@
 //   "fuse"       twisted cord: a helix of strands, tileable in u and v
 //   "ground"     dark grass and dirt noise, tileable in u and v
 //   "scorch"     burnt black decal with a ragged alpha edge (clamped)
-//   "stick"      sparkler stick. Its u axis runs along the stick: u 0..0.5 is the grey
-//                metal coating (lumpy, with glitter flecks), u 0.5..1 is the burnt
-//                dark rod. Show a window of half the width (textureScale.x = 0.5) and
-//                slide textureOffset.x from 0 to 0.5 as it burns: the burnt part then
-//                grows from the far end (u = 1 side of the window) over the coating.
-//                Along v it is uniform but for grain, so any v mapping reads.
+//   "stick"      sparkler stick. Its v axis runs along the stick: v 0.245..0.745 is the
+//                grey metal coating (lumpy, with glitter flecks, singed at its top end),
+//                the rest is the burnt dark rod. Show a window of half the height
+//                (textureScale.y = 0.5) and slide textureOffset.y from 0.245 to 0.74 as
+//                it burns: the burnt part grows from the top of the window down.
+//                Across u it is uniform but for grain, so any u offset reads.
 #pragma once
 #include <cstdint>
 #include <string>

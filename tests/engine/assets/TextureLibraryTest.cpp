@@ -95,10 +95,17 @@ TEST(TextureLibrary, RepeatingTexturesTile) {
     }
 }
 
-TEST(TextureLibrary, StickIsCoatedLeftAndBurntRight) {
+TEST(TextureLibrary, StickIsCoatedInTheMiddleOfVAndBurntElsewhere) {
     const TextureData& t = *findTexture("stick");
-    EXPECT_GT(meanLum(t, 0.0f, 0.45f), 100);
-    EXPECT_LT(meanLum(t, 0.55f, 1.0f), 35);
+    auto meanLumV = [&](float v0, float v1) {
+        long sum = 0, n = 0;
+        for (int y = int(v0 * float(t.height)); y < int(v1 * float(t.height)); ++y)
+            for (int x = 0; x < t.width; ++x) sum += lumAt(t, x, y), ++n;
+        return float(sum) / float(n);
+    };
+    EXPECT_GT(meanLumV(0.26f, 0.7f), 100) << "coating";
+    EXPECT_LT(meanLumV(0.76f, 1.0f), 35) << "burnt above the coating";
+    EXPECT_LT(meanLumV(0.0f, 0.23f), 35) << "and below it";
 }
 
 TEST(TextureLibrary, PaperIsRedOrBlueWithGoldBands) {
