@@ -23,7 +23,9 @@ uint32_t mix32(uint32_t x) {
 
 }  // namespace
 
-Light* LightFlash::light() const { return getComponent<Light>(); }
+Light* LightFlash::light() const {
+    return getComponent<Light>();
+}
 
 void LightFlash::play() {
     if (!enabled()) {

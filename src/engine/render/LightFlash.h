@@ -24,11 +24,11 @@ class LightFlash : public Behaviour {
     ENG_COMPONENT(LightFlash, "LightFlash")
 public:
     float peakIntensity = 4;
-    float duration = 0.8f;  // scaled seconds from the peak to dark
-    float range = 40;       // world units, given to the light when the flash starts
-    float flicker = 0;      // depth of the random dips, 0 (smooth) to 1 (down to dark)
-    float flickerRate = 20; // dips per second
-    float falloff = 4;      // steepness of the fall: higher reads as a bang, lower as a slow glow
+    float duration = 0.8f;   // scaled seconds from the peak to dark
+    float range = 40;        // world units, given to the light when the flash starts
+    float flicker = 0;       // depth of the random dips, 0 (smooth) to 1 (down to dark)
+    float flickerRate = 20;  // dips per second
+    float falloff = 4;       // steepness of the fall: higher reads as a bang, lower as a slow glow
 
     template <class V>
     void fields(V& v) {
