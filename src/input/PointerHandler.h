@@ -31,6 +31,8 @@ public:
         v.state("_selectable", _selectable);
     }
 
+    /// Raised with the relay of the element, one per pointer action; the game screen
+    /// listens to OnDown for its layout button.
     static inline eng::Signal<PointerHandler*> OnClick;
     static inline eng::Signal<PointerHandler*> OnEnter;
     static inline eng::Signal<PointerHandler*> OnDown;
@@ -46,11 +48,15 @@ public:
     /// The selectable control on this object, looked up once found and then held; nullptr if none.
     eng::Selectable* GetSelectable();
 
-    /// Pointer entry points, called by the event system.
+    /// Pressed and released on the element: raises OnClick.
     void onPointerClick(const eng::PointerEvent& e) override;
+    /// Pressed on the element: raises OnDown.
     void onPointerDown(const eng::PointerEvent& e) override;
+    /// Released on the element: raises OnUp.
     void onPointerUp(const eng::PointerEvent& e) override;
+    /// The pointer came onto the element: raises OnEnter.
     void onPointerEnter(const eng::PointerEvent& e) override;
+    /// The pointer left the element: raises OnExit.
     void onPointerExit(const eng::PointerEvent& e) override;
 
 private:

@@ -61,9 +61,13 @@ public:
         v.state("_swapLastDistance", _swapLastDistance);
     }
 
+    /// Names this recognizer the instance at once, before its creation hook.
     TouchHandler();
+    /// A copy (a cloned template) is a recognizer of its own and becomes the instance.
     TouchHandler(const TouchHandler& o);
+    /// Copies the settings and state fields.
     TouchHandler& operator=(const TouchHandler&) = default;
+    /// Clears the instance if it is still this one.
     ~TouchHandler() override;
 
     /// The single recognizer: set on construction and creation, cleared on destruction.
@@ -79,8 +83,11 @@ public:
     /// Whether two fingers' frame movements count as one parallel move (NaN counts).
     bool IsDoubleMove(eng::Vec3 deltaPosTouch1, eng::Vec3 deltaPosTouch2) const;
 
+    /// Creation: names the instance, records the screen size, turns on touches as mouse input.
     void awake() override;
+    /// Clears the instance.
     void onDestroy() override;
+    /// Runs UpdateTouchHandler.
     void update() override;
 
     /// Forgets the last pointer position and press time (no caller in the game).

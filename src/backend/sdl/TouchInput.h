@@ -31,6 +31,7 @@ public:
 
     /// Whether the mouse becomes touches; change it only while no button is held.
     void setEmulation(bool on) { emulation_.enabled = on; }
+    /// Whether the mouse becomes touches.
     bool emulation() const { return emulation_.enabled; }
 
     /// Takes finger events and, with emulation on, mouse buttons and the wheel. True when

@@ -24,6 +24,7 @@ namespace backend {
 struct FingerKey {
     int64_t device = 0;
     int64_t finger = 0;
+    /// Same device and finger.
     bool operator==(const FingerKey&) const = default;
 };
 
