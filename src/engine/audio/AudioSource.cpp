@@ -25,8 +25,24 @@ void AudioSource::onEnable() {
 
 void AudioSource::onDisable() { stop(); }
 
+void AudioSystem::playOneShot(const ClipPtr& clip, const Vec3& position, float volume, float spatialBlend,
+                              float minDistance, float maxDistance) {
+    if (!clip) return;
+    Voice v;
+    v.id = newVoiceId();
+    v.clip = clip;
+    v.volume = volume;
+    v.spatialBlend = spatialBlend;
+    v.minDistance = minDistance;
+    v.maxDistance = maxDistance;
+    v.position = position;
+    oneShots_.push_back(std::move(v));
+}
+
 void AudioSystem::advance(World& w, float dt) {
     if (paused_) return;
+    for (Voice& v : oneShots_) v.playhead += double(dt);
+    std::erase_if(oneShots_, [](const Voice& v) { return v.playhead >= v.clip->length(); });
     for (Component* c : w.componentsOfType(AudioSource::kTypeName)) {
         auto* s = static_cast<AudioSource*>(c);
         if (!s->playing_ || !s->clip) continue;
@@ -54,6 +70,7 @@ AudioFrame AudioSystem::gather(World& w) const {
         f.listenerPosition = lt->position();
         f.listenerRotation = lt->rotation();
     }
+    f.voices = oneShots_;
     for (AudioSource* s : w.findObjectsOfType<AudioSource>()) {
         if (!s->playing_ || !s->clip || !s->enabled()) continue;
         Voice v;

@@ -241,6 +241,7 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
                 const double o = off + std::clamp(bt - c0, 0.0, seg);
                 for (int k = 0; k < b.count; ++k) birth(o);
                 ++burstDone_[i];
+                ++burstsFired_;
             }
         }
 
@@ -309,6 +310,7 @@ void ParticleSim::skip(double h, const ParticleParams& p) {
 void ParticleSim::simulate(float dtIn, const ParticleParams& p, const Mat4& emitter) {
     double dt = std::isfinite(dtIn) && dtIn > 0 ? double(dtIn) : 0.0;
     deaths_.clear();
+    burstsFired_ = 0;
     const Pose pose = poseOf(emitter);
     if (burstDone_.size() != p.bursts.size()) burstDone_.resize(p.bursts.size(), 0);
     reserveFor(p);

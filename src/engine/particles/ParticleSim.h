@@ -107,6 +107,8 @@ public:
     void emitAt(int n, const ParticleParams& p, const Vec3& position);
     /// Positions (in simulation space) of the particles that died in the last simulate().
     const std::vector<Vec3>& recentDeaths() const { return deaths_; }
+    /// Bursts (cycles of them included) that went off in the last simulate().
+    int recentBursts() const { return burstsFired_; }
     /// Appends the live particles in world space to `out`.
     void collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const;
     const std::vector<Particle>& particles() const { return particles_; }
@@ -138,6 +140,7 @@ private:
     Vec3 lastPos_;
     std::vector<int> burstDone_;  // cycles fired per burst in the current cycle
     std::vector<Vec3> deaths_;
+    int burstsFired_ = 0;
 };
 
 }  // namespace eng

@@ -1,5 +1,6 @@
 #include "engine/particles/ParticleSystem.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 
 namespace eng {
@@ -74,6 +75,8 @@ void ParticleSystem::simulateAll(World& w, float dt) {
         if (!ps->sim_.isAlive() && !subs) continue;
         ps->sim_.simulate(dt, ps->params, ps->transform().localToWorld());
         ps->simulateSubs(dt);
+        if (ps->burstSound && ps->sim_.recentBursts() > 0)
+            w.audio().playOneShot(ps->burstSound, ps->transform().position(), ps->burstVolume);
         // A non-looping emitter that ran its course is no longer playing.
         if (ps->playing_ && !ps->sim_.isEmitting() && ps->sim_.particles().empty()) ps->playing_ = false;
     }

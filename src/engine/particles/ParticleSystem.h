@@ -23,6 +23,10 @@ public:
     float trailRate = 0;
     Ref<ParticleSystem> onDeath;
     int onDeathCount = 0;
+    // A sound the effect makes each time one of its bursts goes off (a candle's shot),
+    // played where the emitter is; spatial like the game's launch sounds.
+    ClipPtr burstSound;
+    float burstVolume = 1;
 
     template <class V>
     void fields(V& v) {
@@ -63,6 +67,8 @@ public:
         v("trailRate", trailRate);
         v("onDeath", onDeath);
         v("onDeathCount", onDeathCount);
+        v("burstSound", burstSound);
+        v("burstVolume", burstVolume);
         v.state("isPlaying", playing_);
         int count = int(sim_.particles().size());
         v.state("particleCount", count);

@@ -1,0 +1,97 @@
+// Sub-emitters and burst sounds of the particle emitter component, through the frame.
+#include <gtest/gtest.h>
+
+#include "engine/assets/SoundSynth.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/scene/World.h"
+
+using namespace eng;
+
+namespace {
+
+ParticleSystem* emitter(World& w, const char* name, bool templ = false) {
+    SceneObject* o = templ ? w.createTemplateObject(name) : w.createObject(name);
+    auto* ps = o->addComponent<ParticleSystem>();
+    ps->params.looping = false;
+    ps->params.emissionRate = 0;
+    ps->params.shape = EmitShape::Point;
+    return ps;
+}
+
+size_t drawn(World& w) {
+    size_t n = 0;
+    for (auto& b : gatherRenderFrame(w, 64, 64).particles) n += b.particles.size();
+    return n;
+}
+
+}  // namespace
+
+TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
+    World w;
+    ParticleSystem* trail = emitter(w, "Trail", true);
+    trail->params.lifetimeMin = trail->params.lifetimeMax = 5;
+    trail->params.speedMin = trail->params.speedMax = 0;
+    ParticleSystem* pop = emitter(w, "Pop", true);
+    pop->params.lifetimeMin = pop->params.lifetimeMax = 5;
+    pop->params.speedMin = pop->params.speedMax = 0;
+
+    ParticleSystem* star = emitter(w, "Star");
+    star->params.bursts = {{0, 1, 1, 0.01f}};
+    star->params.lifetimeMin = star->params.lifetimeMax = 1;
+    star->params.speedMin = star->params.speedMax = 10;  // straight up from the origin
+    star->trail = trail;
+    star->trailRate = 30;
+    star->onDeath = pop;
+    star->onDeathCount = 5;
+    w.step(1.0 / 60);
+    star->play();
+    for (int i = 0; i < 30; ++i) w.step(1.0 / 60);
+
+    // Half a second of flight: about 15 trail sparks, left along the path below the star.
+    ASSERT_EQ(star->sim().particles().size(), 1u);
+    float starY = star->sim().particles()[0].position.y;
+    std::vector<ParticleVertex> all;
+    for (auto& b : gatherRenderFrame(w, 64, 64).particles) all.insert(all.end(), b.particles.begin(), b.particles.end());
+    int trailing = 0;
+    for (auto& p : all)
+        if (p.position.y < starY - 0.05f) ++trailing;
+    EXPECT_NEAR(trailing, 15, 2);
+
+    for (int i = 0; i < 40; ++i) w.step(1.0 / 60);
+    EXPECT_TRUE(star->sim().particles().empty()) << "the star has died";
+    // The pops went off where it died, about 10 units up; the trail still hangs below.
+    size_t total = drawn(w);
+    EXPECT_GE(total, 5u + 25u);
+    int high = 0;
+    for (auto& b : gatherRenderFrame(w, 64, 64).particles)
+        for (auto& p : b.particles)
+            if (p.position.y > 9.5f) ++high;
+    EXPECT_GE(high, 5) << "death bursts at the death position";
+}
+
+TEST(SubEmitters, EachBurstPlaysItsSoundOnceWhereTheEmitterIs) {
+    World w;
+    ParticleSystem* candle = emitter(w, "Candle");
+    candle->transform().setPosition({3, 1, 0});
+    candle->params.duration = 3;
+    candle->params.bursts = {{0.1f, 1, 3, 0.5f}};
+    candle->burstSound = findSound("tube_shot");
+    ASSERT_TRUE(candle->burstSound);
+    w.step(1.0 / 60);
+    candle->play();
+    int shots = 0;
+    size_t before = 0;
+    for (int i = 0; i < 120; ++i) {
+        w.step(1.0 / 60);
+        size_t now = w.audio().oneShotCount();
+        if (now > before) shots += int(now - before);
+        before = now;
+        AudioFrame f = w.audio().gather(w);
+        for (auto& v : f.voices) EXPECT_NEAR(v.position.x, 3, 1e-5);
+    }
+    EXPECT_EQ(shots, 3);
+    for (int i = 0; i < 200; ++i) w.step(1.0 / 60);
+    EXPECT_EQ(w.audio().oneShotCount(), 0u) << "one-shots end with their clip";
+}
