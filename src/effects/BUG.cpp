@@ -53,8 +53,8 @@ void BUG::ignite() {
 
 void BUG::explode() {
     eng::Vec3 p = transform().position();
-    if (eng::ParticleSystem* b = cloneEmitterAt(boom, p, eng::Quat::identity())) b->play();
-    if (eng::ParticleSystem* s = cloneEmitterAt(smoke, p, eng::Quat::identity())) s->play();
+    playEffect(cloneEmitterAt(boom, p, eng::Quat::identity()));
+    playEffect(cloneEmitterAt(smoke, p, eng::Quat::identity()));
     if (eng::ParticleSystem* f = fire.get()) f->stop();
     if (eng::AudioSource* a = audio.get()) {
         if (bugsound.size() > 3) {

@@ -30,8 +30,8 @@ void DYNAMIT::update() {
             a->play();
         }
     }
-    if (eng::ParticleSystem* b = boomd2.get()) b->play();
-    if (eng::ParticleSystem* b = boomd3.get()) b->play();
+    playEffect(boomd2.get());
+    playEffect(boomd3.get());
     angley = float(w.random().range(0, 360));
     if (eng::SceneObject* mark = layScorchMark(boom_sled, angley, 2.5f))
         mark->transform().rotate({0, 0, float(w.random().range(0, 360))});

@@ -4,13 +4,22 @@
 #include <algorithm>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/render/LightFlash.h"
 #include "engine/scene/World.h"
 
 eng::ParticleSystem* cloneEmitterAt(const eng::Ref<eng::ParticleSystem>& tmpl, const eng::Vec3& pos, const eng::Quat& rot) {
     eng::ParticleSystem* t = tmpl.get();
     if (!t) return nullptr;
     eng::SceneObject* o = eng::world().instantiate(t->object(), pos, rot);
-    return o ? o->getComponent<eng::ParticleSystem>() : nullptr;
+    if (!o) return nullptr;
+    for (eng::LightFlash* f : o->getComponentsInChildren<eng::LightFlash>(true)) f->setEnabled(false);
+    return o->getComponent<eng::ParticleSystem>();
+}
+
+void playEffect(eng::ParticleSystem* fx) {
+    if (!fx) return;
+    fx->play();
+    for (eng::LightFlash* f : fx->object().getComponentsInChildren<eng::LightFlash>(true)) f->play();
 }
 
 eng::ClipPtr drawClip(const std::vector<eng::ClipPtr>& clips, int limit) {

@@ -1,6 +1,10 @@
-// Small steps the ground explosives share: cloning an effect template into the world,
-// drawing a clip from a template's list, and laying a scorch mark on the ground at
-// the world origin. Main thread only, like every behaviour.
+// Small steps the ground explosives share: cloning an effect template into the world
+// and playing it, drawing a clip from a template's list, and laying a scorch mark on
+// the ground at the world origin. Main thread only, like every behaviour.
+//
+// An effect may carry flash lights (LightFlash next to a point Light). A flash starts by
+// itself when its object is created, but the firecracker and the dynamite clone their
+// explosions long before the bang, so a clone's flashes are held dark until it plays.
 #pragma once
 #include <vector>
 
@@ -12,8 +16,12 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
 
-/// Clones the emitter's object at a world pose without a parent; nullptr without a template.
+/// Clones the emitter's object at a world pose without a parent, flash lights dark until
+/// playEffect; nullptr without a template.
 eng::ParticleSystem* cloneEmitterAt(const eng::Ref<eng::ParticleSystem>& tmpl, const eng::Vec3& pos, const eng::Quat& rot);
+
+/// Plays an effect clone: its emitters (with their children) and every flash light in it.
+void playEffect(eng::ParticleSystem* fx);
 
 /// A clip drawn with a random index in [0, min(limit, size)); nullptr (and no draw) for an empty list.
 eng::ClipPtr drawClip(const std::vector<eng::ClipPtr>& clips, int limit);

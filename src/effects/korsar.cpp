@@ -65,7 +65,7 @@ void korsar::bang() {
             a->stop();  // no bang clips: a silent bang rather than the hiss going on
         }
     }
-    if (eng::ParticleSystem* b = boomd2.get()) b->play();
+    playEffect(boomd2.get());
     angley = float(w.random().range(0, 360));
     layScorchMark(boom_sled, angley, boomSledSize);
     transform().translate({0, -1, 0});

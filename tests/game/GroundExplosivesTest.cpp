@@ -512,16 +512,32 @@ TEST(GroundScene, EachIsPickedTappedAndPlaysItsWholeShow) {
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->transform().position(), (eng::Vec3{0, 0, 0}));
         std::vector<eng::SceneObject*> before = w.findAllWithTag("Exp");
+        // The flash lights of the explosions: dark from their early cloning until the bang.
+        auto brightestFlash = [&w] {
+            float most = 0;
+            for (eng::SceneObject* e : w.findAllWithTag("Exp"))
+                for (eng::Light* l : e->getComponentsInChildren<eng::Light>(true)) most = std::max(most, l->intensity);
+            return most;
+        };
+        EXPECT_EQ(brightestFlash(), 0);
 
         eng::LogCapture logs;
         gt::tap(w, *o);
         EXPECT_TRUE(o->getComponent<Pyrotechnics>()->activ) << "the tap reaches this item, not the rocket beside it";
         EXPECT_EQ(logs.count("点火"), 1);
         bool lifted = false;
+        float flash = 0;
         for (int i = 0; i < 15 * 60; ++i) {
             gt::frame(w);
             if (auto* b = o->getComponent<BUG>(); b && !b->stop && o->transform().position().y > 1) lifted = true;
+            flash = std::max(flash, brightestFlash());
+            auto* k = o->getComponent<korsar>();
+            auto* d = o->getComponent<DYNAMIT>();
+            if ((k && !k->smoke) || (d && !d->boom)) {
+                ASSERT_EQ(flash, 0) << "frame " << i;
+            }
         }
+        EXPECT_GT(flash, 1) << "the bang lights the scene";
         if (auto* k = o->getComponent<korsar>()) {
             EXPECT_TRUE(k->smoke);
             EXPECT_EQ(w.findAllWithTag("Exp").size(), before.size() + 1) << "the scorch mark joins the explosion";
