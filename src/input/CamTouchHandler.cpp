@@ -18,7 +18,9 @@ void CamTouchHandler::awake() {
 }
 
 // The recognizer's Instance is left as it is, as the base hook is not run.
-void CamTouchHandler::onDestroy() { instance_ = nullptr; }
+void CamTouchHandler::onDestroy() {
+    instance_ = nullptr;
+}
 
 bool CamTouchHandler::gestureAllowed() {
     if (MainController::state != GameState::InGame) return false;
@@ -34,9 +36,13 @@ void CamTouchHandler::orbit(eng::Vec2 delta) {
     rig->Rotate(delta * touchRotateSpeed);
 }
 
-void CamTouchHandler::OnMove(eng::Touch touch) { orbit(touch.deltaPosition); }
+void CamTouchHandler::OnMove(eng::Touch touch) {
+    orbit(touch.deltaPosition);
+}
 
-void CamTouchHandler::OnMouseMove(eng::Vec2 deltaPos) { orbit(deltaPos); }
+void CamTouchHandler::OnMouseMove(eng::Vec2 deltaPos) {
+    orbit(deltaPos);
+}
 
 void CamTouchHandler::OnSwap(std::array<eng::Touch, 2>, float deltaDistance) {
     if (!gestureAllowed()) return;
@@ -52,7 +58,9 @@ void CamTouchHandler::OnSwap(std::array<eng::Touch, 2>, float deltaDistance) {
     if (CamController* rig = CamController::Instance()) rig->Zoom(touchZoomSpeed * deltaDistance, min, max, speed);
 }
 
-void CamTouchHandler::OnMouseRotate(eng::Vec2) { eng::log("OnMouseRotate"); }
+void CamTouchHandler::OnMouseRotate(eng::Vec2) {
+    eng::log("OnMouseRotate");
+}
 void CamTouchHandler::OnDoubleMove(std::array<eng::Touch, 2>, eng::Vec2) {}
 void CamTouchHandler::OnDoubleClick(eng::Touch) {}
 void CamTouchHandler::OnMouseScroll() {}

@@ -15,8 +15,18 @@ void PointerHandler::relay(eng::Signal<PointerHandler*>& signal) {
     if (signal.hasSubscribers()) signal(this);
 }
 
-void PointerHandler::onPointerClick(const eng::PointerEvent&) { relay(OnClick); }
-void PointerHandler::onPointerDown(const eng::PointerEvent&) { relay(OnDown); }
-void PointerHandler::onPointerUp(const eng::PointerEvent&) { relay(OnUp); }
-void PointerHandler::onPointerEnter(const eng::PointerEvent&) { relay(OnEnter); }
-void PointerHandler::onPointerExit(const eng::PointerEvent&) { relay(OnExit); }
+void PointerHandler::onPointerClick(const eng::PointerEvent&) {
+    relay(OnClick);
+}
+void PointerHandler::onPointerDown(const eng::PointerEvent&) {
+    relay(OnDown);
+}
+void PointerHandler::onPointerUp(const eng::PointerEvent&) {
+    relay(OnUp);
+}
+void PointerHandler::onPointerEnter(const eng::PointerEvent&) {
+    relay(OnEnter);
+}
+void PointerHandler::onPointerExit(const eng::PointerEvent&) {
+    relay(OnExit);
+}

@@ -5,4 +5,6 @@
 
 enum class SelectableType { Button = 1, Toggle = 2, Image = 3, Text = 4 };
 
-inline eng::EnumInfo enumInfo(SelectableType) { return {{{1, "Button"}, {2, "Toggle"}, {3, "Image"}, {4, "Text"}}}; }
+inline eng::EnumInfo enumInfo(SelectableType) {
+    return {{{1, "Button"}, {2, "Toggle"}, {3, "Image"}, {4, "Text"}}};
+}

@@ -10,13 +10,19 @@
 namespace {
 
 /// The engine's approximate test against (0, 0).
-bool isZero(eng::Vec2 v) { return v.sqrLength() < 1e-10f; }
+bool isZero(eng::Vec2 v) {
+    return v.sqrLength() < 1e-10f;
+}
 
-float distance(eng::Vec2 a, eng::Vec2 b) { return (a - b).length(); }
+float distance(eng::Vec2 a, eng::Vec2 b) {
+    return (a - b).length();
+}
 
 }  // namespace
 
-TouchHandler::TouchHandler() { instance_ = this; }
+TouchHandler::TouchHandler() {
+    instance_ = this;
+}
 
 TouchHandler::TouchHandler(const TouchHandler& o) : eng::Behaviour(o) {
     *this = o;
@@ -44,9 +50,13 @@ void TouchHandler::awake() {
     object().world().input().setTouchesDriveMouse(true);
 }
 
-void TouchHandler::onDestroy() { instance_ = nullptr; }
+void TouchHandler::onDestroy() {
+    instance_ = nullptr;
+}
 
-void TouchHandler::update() { UpdateTouchHandler(); }
+void TouchHandler::update() {
+    UpdateTouchHandler();
+}
 
 void TouchHandler::ResetActionValues() {
     _mouseLeftLastPosition = {0, 0};
@@ -162,14 +172,20 @@ void TouchHandler::updateMouse(const eng::InputState& in) {
 }
 
 void TouchHandler::OnMouseMove(eng::Vec2) {}
-void TouchHandler::OnMouseRotate(eng::Vec2) { eng::log("OnMouseRotate BASE"); }
+void TouchHandler::OnMouseRotate(eng::Vec2) {
+    eng::log("OnMouseRotate BASE");
+}
 void TouchHandler::OnMouseClick() {}
 void TouchHandler::OnMouseDoubleClick() {}
 void TouchHandler::OnMouseScroll() {}
 void TouchHandler::OnMouseUp() {}
 void TouchHandler::OnMove(eng::Touch) {}
-void TouchHandler::OnDoubleMove(std::array<eng::Touch, 2>, eng::Vec2) { eng::log("OnDoubleMove"); }
-void TouchHandler::OnSwap(std::array<eng::Touch, 2>, float) { eng::log("OnSwap"); }
+void TouchHandler::OnDoubleMove(std::array<eng::Touch, 2>, eng::Vec2) {
+    eng::log("OnDoubleMove");
+}
+void TouchHandler::OnSwap(std::array<eng::Touch, 2>, float) {
+    eng::log("OnSwap");
+}
 void TouchHandler::OnClick(eng::Touch) {}
 void TouchHandler::OnDoubleClick(eng::Touch) {}
 void TouchHandler::OnCanceled(eng::Touch) {}

@@ -11,9 +11,13 @@ void TouchEmulation::setScreenSize(int width, int height) {
     height_ = height;
 }
 
-eng::Vec2 TouchEmulation::centre() const { return {float(width_) * 0.5f, float(height_) * 0.5f}; }
+eng::Vec2 TouchEmulation::centre() const {
+    return {float(width_) * 0.5f, float(height_) * 0.5f};
+}
 
-float TouchEmulation::side() const { return float(std::max(1, std::min(width_, height_))); }
+float TouchEmulation::side() const {
+    return float(std::max(1, std::min(width_, height_)));
+}
 
 bool TouchEmulation::mouseButton(int button, bool down, eng::Vec2 p) {
     if (!enabled || (button != 0 && button != 1)) return false;

@@ -8,9 +8,12 @@ namespace backend {
 namespace {
 int emulatedButton(uint8_t b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        default:
+            return -1;
     }
 }
 }  // namespace
@@ -57,7 +60,8 @@ bool TouchInput::handle(const SDL_Event& e, int width, int height, const ToPixel
                 emulation_.cancel();
             }
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 

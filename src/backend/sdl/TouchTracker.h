@@ -51,13 +51,13 @@ private:
     struct Finger {
         FingerKey key;
         int id = 0;
-        eng::Vec2 landed;      // where it came down, for the landing frame's movement
-        eng::Vec2 pos;         // latest
-        eng::Vec2 reported;    // as of the last record
-        bool fresh = true;     // not reported yet
+        eng::Vec2 landed;    // where it came down, for the landing frame's movement
+        eng::Vec2 pos;       // latest
+        eng::Vec2 reported;  // as of the last record
+        bool fresh = true;   // not reported yet
         bool lifted = false;
         bool canceled = false;
-        bool done = false;     // reported its end: gone after this frame
+        bool done = false;   // reported its end: gone after this frame
     };
     Finger* live(FingerKey key);
     int freeId() const;
