@@ -191,16 +191,16 @@ TEST(Program, ScreenshotsShowTheRocketThenColouredSparksOnTheNightSky) {
 
 TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
     fs::path dir = tmpDir("bad");
-    std::string scene = slurp(fs::path(FW_ASSET_DIR) / "scene.json");
-    std::string bad = scene;
+    std::string stage = slurp(fs::path(FW_ASSET_DIR) / "stage.json");
+    std::string bad = stage;
     bad.replace(bad.find("\"fieldOfView\""), 13, "\"fieldOfVeiw\"");
-    write(dir / "scene.json", bad);
+    write(dir / "stage.json", bad);
     fs::create_directory_symlink(fs::path(FW_ASSET_DIR) / "templates", dir / "templates");
-    RunResult r = run("--headless --frames 5 --scene " + (dir / "scene.json").string() + " --prefs " +
-                    (dir / "prefs.json").string(),
-                dir);
+    RunResult r = run("--headless --frames 5 --scene " + (dir / "stage.json").string() + " --prefs " +
+                          (dir / "prefs.json").string(),
+                      dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.output.find("scene.json: Main Camera: Camera: unknown field \"fieldOfVeiw\""), std::string::npos)
+    EXPECT_NE(r.output.find("stage.json: Main Camera: Camera: unknown field \"fieldOfVeiw\""), std::string::npos)
         << r.output;
 
     write(dir / "bad.jsonl", "{\"at\":0,\"do\":\"snapshot\"}\n{\"at\":1,\"do\":\"clik\",\"object\":\"Rocket\"}\n");

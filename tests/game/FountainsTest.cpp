@@ -25,7 +25,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Only the files these fireworks need, so the tests do not hang on the rest of the folder.
-const std::vector<std::string> kFiles = {"fx_fuse_fire", "fx_fuse_smoke", "smoke_bomb", "candle", "confetti", "sparkler"};
+const std::vector<std::string> kFiles = {"fx_fuse_fire", "fx_fuse_smoke", "fx_trail_gold", "smoke_bomb", "candle", "confetti", "sparkler"};
 
 class FountainsTest : public gt::GameTest {
 protected:
@@ -325,7 +325,7 @@ TEST_F(FountainsTest, ASparklerWhoseClockStartsAtTheEndNeverLights) {
         EXPECT_EQ(audio->voiceId(), 0u);
         EXPECT_EQ(audio->volume, volume);
         EXPECT_EQ(b->fire->transform().position(), at);
-        EXPECT_EQ(b->stick->material->textureOffset, (eng::Vec2{0, 0}));
+        EXPECT_EQ(b->stick->material->textureOffset, (eng::Vec2{0, 0.245f})) << "the template's, untouched";
         w.destroyImmediate(&o);
     }
 }

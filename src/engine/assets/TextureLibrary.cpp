@@ -181,6 +181,28 @@ TextureData paper(std::string name, Color base, Color band, Color starColor, uin
     });
 }
 
+TextureData crackerPaper() {
+    // Eight columns across u, each a whole turn of the wrap: column 0 the fresh red
+    // print, column 1 the same print charred; the rest repeat the fresh one. A window
+    // of one column (textureScale.x = 0.125) shifted by 0.125 chars the cracker.
+    return make("cracker_paper", 512, 128, true, 3, [](float u, float v) {
+        int column = std::min(7, int(u * 8));
+        float lu = u * 8 - float(column);
+        float fibre = fbm(lu, v, 8, 3, 91) - 0.5f;
+        Color c = Color{0.74f, 0.08f, 0.06f, 1} * (1.0f + fibre * 0.2f);
+        if (std::fabs(v - 0.5f) < 0.16f) c = Color{0.96f, 0.84f, 0.36f, 1} * (0.92f + fibre * 0.2f);  // label
+        if (std::fabs(v - 0.5f) < 0.05f && std::fmod(lu * 12, 1.0f) < 0.5f) c = c * 0.35f;        // print
+        if (column == 1) {
+            float soot = fbm(lu, v, 16, 3, 93);
+            Color ash{0.05f, 0.04f, 0.035f, 1};
+            c = mix(c * 0.25f, ash, 0.55f + 0.45f * soot);
+            if (hashFloat(int(lu * 256), int(v * 128), 97) > 0.985f) c = Color{0.85f, 0.32f, 0.08f, 1};  // embers
+        }
+        c.a = 1;
+        return c;
+    });
+}
+
 TextureData fuse() {
     return make("fuse", 64, 256, true, 2, [](float u, float v) {
         // Three strands twisted into a helix: constant along u * 3 + v * 16.
@@ -236,7 +258,7 @@ TextureData stick() {
     // v runs along the stick; the coating spans v 0.245..0.745, so a window of half the
     // height sliding up from offset 0.245 to 0.74 burns it from the top down.
     return make("stick", 32, 256, true, 2, [](float u, float v) {
-        float lumps = fbm(u, v, 3, 32, 61);
+        float lumps = fbm(u, v, 16, 3, 61);
         float fleck = hashFloat(int(u * 32), int(v * 256), 67);
         if (v >= 0.245f && v < 0.745f) {
             Color coat{0.56f, 0.56f, 0.58f, 1};
@@ -262,6 +284,7 @@ struct Entry {
 // Sorted by name. Each texture is made on its first lookup only: tests and tools that
 // need one texture do not pay for all of them.
 const Entry kEntries[] = {
+    {"cracker_paper", crackerPaper},
     {"fuse", fuse},
     {"glow", glow},
     {"ground", ground},

@@ -14,6 +14,10 @@
 //   "paper_red"  firework tube paper, red with gold bands and a printed row of stars;
 //                u wraps around the tube (tileable in u), v runs along it
 //   "paper_blue" the same print on blue with silver bands and gold stars
+//   "cracker_paper" firecracker wrap in eight columns across u, each a whole turn:
+//                column 0 fresh red paper with a yellow label, column 1 the same charred
+//                black with embers. Show one column (textureScale.x = 0.125) and shift
+//                textureOffset.x by 0.125 to char it.
 //   "fuse"       twisted cord: a helix of strands, tileable in u and v
 //   "ground"     dark grass and dirt noise, tileable in u and v
 //   "scorch"     burnt black decal with a ragged alpha edge (clamped)

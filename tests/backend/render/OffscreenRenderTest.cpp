@@ -1,6 +1,8 @@
 // The GL renderer drawn offscreen through EGL and llvmpipe, checked by pixel probes.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -319,29 +321,29 @@ TEST_F(OffscreenRender, FlatMeshesAreTwoSided) {
 }
 
 TEST_F(OffscreenRender, TextureOffsetAndScaleMoveTheUvs) {
-    // "stick": u 0..0.5 grey coating, 0.5..1 burnt dark; the quad's u grows to the right.
+    // "stick": v 0.245..0.745 grey coating, burnt dark elsewhere; the quad's v grows upwards.
     auto quadWith = [&](Vec2 scale, Vec2 offset) {
         RenderFrame f = rtest::frameFrom(W, H, kCamera);
         MeshDraw q;
         q.mesh = "quad";
-        q.model = Mat4::trs({0, 0, 0}, Quat::identity(), {3, 1, 1});
+        q.model = Mat4::trs({0, 0, 0}, Quat::identity(), {1, 3, 1});
         q.texture = "stick";
         q.textureScale = scale;
         q.textureOffset = offset;
         q.lit = false;
         f.meshes.push_back(q);
         Image img = draw(f);
-        return std::pair{blockLum(img, f, {-0.9f, 0, 0}), blockLum(img, f, {0.9f, 0, 0})};
+        return std::array<float, 3>{blockLum(img, f, {0, -1.25f, 0}), blockLum(img, f, {0, 0, 0}),
+                                    blockLum(img, f, {0, 1.25f, 0})};
     };
-    auto [left, right] = quadWith({1, 1}, {0, 0});
-    EXPECT_GT(left, 90);
-    EXPECT_LT(right, 40);
-    auto [coatL, coatR] = quadWith({0.5f, 1}, {0, 0});
-    EXPECT_GT(coatL, 90);
-    EXPECT_GT(coatR, 90) << "the window shows only coating";
-    auto [burntL, burntR] = quadWith({0.5f, 1}, {0.5f, 0});
-    EXPECT_LT(burntL, 40);
-    EXPECT_LT(burntR, 40) << "the window shows only the burnt part";
+    auto whole = quadWith({1, 1}, {0, 0});
+    EXPECT_LT(whole[0], 40) << "burnt below the coating";
+    EXPECT_GT(whole[1], 90) << "coated in the middle";
+    EXPECT_LT(whole[2], 40) << "burnt above it";
+    auto coated = quadWith({1, 0.5f}, {0, 0.245f});
+    for (float l : coated) EXPECT_GT(l, 90) << "the window shows only coating";
+    auto burnt = quadWith({1, 0.5f}, {0, 0.75f});
+    for (float l : burnt) EXPECT_LT(l, 40) << "the window shows only the burnt part";
 }
 
 TEST_F(OffscreenRender, PointAndSpotLightsFallOff) {

@@ -18,15 +18,9 @@ int lumAt(const TextureData& t, int x, int y) {
     return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
 }
 
-float meanLum(const TextureData& t, float u0, float u1) {
-    long sum = 0, n = 0;
-    for (int y = 0; y < t.height; ++y)
-        for (int x = int(u0 * float(t.width)); x < int(u1 * float(t.width)); ++x) sum += lumAt(t, x, y), ++n;
-    return float(sum) / float(n);
-}
 
 TEST(TextureLibrary, EveryNameGivesAFullImage) {
-    const char* names[] = {"fuse", "glow", "ground", "paper_blue", "paper_red", "scorch", "smoke", "spark", "stick"};
+    const char* names[] = {"cracker_paper", "fuse", "glow", "ground", "paper_blue", "paper_red", "scorch", "smoke", "spark", "stick"};
     auto listed = textureNames();
     ASSERT_EQ(listed.size(), std::size(names));
     for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], names[i]);
