@@ -333,17 +333,17 @@ TEST_F(OffscreenRender, TextureOffsetAndScaleMoveTheUvs) {
         q.lit = false;
         f.meshes.push_back(q);
         Image img = draw(f);
-        return std::array<float, 3>{blockLum(img, f, {0, -1.25f, 0}), blockLum(img, f, {0, 0, 0}),
-                                    blockLum(img, f, {0, 1.25f, 0})};
+        return std::array<int, 3>{blockLum(img, f, {0, -1.25f, 0}), blockLum(img, f, {0, 0, 0}),
+                                  blockLum(img, f, {0, 1.25f, 0})};
     };
     auto whole = quadWith({1, 1}, {0, 0});
     EXPECT_LT(whole[0], 40) << "burnt below the coating";
     EXPECT_GT(whole[1], 90) << "coated in the middle";
     EXPECT_LT(whole[2], 40) << "burnt above it";
     auto coated = quadWith({1, 0.5f}, {0, 0.245f});
-    for (float l : coated) EXPECT_GT(l, 90) << "the window shows only coating";
+    for (int l : coated) EXPECT_GT(l, 90) << "the window shows only coating";
     auto burnt = quadWith({1, 0.5f}, {0, 0.75f});
-    for (float l : burnt) EXPECT_LT(l, 40) << "the window shows only the burnt part";
+    for (int l : burnt) EXPECT_LT(l, 40) << "the window shows only the burnt part";
 }
 
 TEST_F(OffscreenRender, PointAndSpotLightsFallOff) {
