@@ -115,6 +115,9 @@ void CamController::SetMode(CameraMode mode) {
         pv.setPosition(GetObjModePos());
         pv.setEulerAngles(_objectModeLastAngle);
         _currentZoomDistance = _objectModeLastZoomDistance;
+        // The spectator's level gaze and object mode's aim at the centre differ by a few
+        // degrees; a smoothed camera turns through the gap instead of jumping.
+        if (smoothTransform) aimEase_ = kAimEaseSeconds;
     }
     if (OnUpdateCameraMode.hasSubscribers()) OnUpdateCameraMode();
 }
@@ -249,7 +252,20 @@ void CamController::follow() {
 void CamController::holdObjectMode() {
     eng::Transform& pv = Pivot();
     pv.lookAt(_viewCentr);
-    Camera()->transform().lookAt(_viewCentr);
+    eng::Transform& cam = Camera()->transform();
+    if (aimEase_ > 0) {
+        float dt = object().world().clock().deltaTime;
+        aimEase_ -= dt;
+        eng::Vec3 d = _viewCentr - cam.position();
+        if (d.sqrLength() > 1e-10f) {
+            // Heading and pitch close in separately, so the turn never rolls the camera.
+            float t = aimEase_ > 0 ? eng::clamp01(dt * 8) : 1.0f;
+            eng::Vec3 from = cam.eulerAngles(), to = eng::Quat::lookRotation(d).eulerAngles();
+            cam.setEulerAngles({from.x + eng::deltaAngle(from.x, to.x) * t, from.y + eng::deltaAngle(from.y, to.y) * t, 0});
+        }
+    } else {
+        cam.lookAt(_viewCentr);
+    }
     float p = pv.eulerAngles().x;
     float k = ClampAngle(p, ObjectModeAngleMin_X(), ObjectModeAngleMax_X());
     // The camera reaches the corrected pose through next frame's follow.

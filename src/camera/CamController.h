@@ -155,6 +155,8 @@ public:
 
 private:
     static constexpr float kMaxTilt = 89;  // degrees of pitch one orbit step may reach
+    static constexpr float kAimEaseSeconds = 0.4f;  // smoothed aim after returning to object mode
+    float aimEase_ = 0;
     void orbit(eng::Vec2 angles, bool holdShortOfPoles);
     float horizontalDistance();
     void follow();

@@ -475,7 +475,8 @@ TEST_F(GameSceneRigTest, PickThenTapGoesFromOrbitToTheSpectatorsViewHalfASecondL
 }
 
 // The smoothed follow over a session of gestures: orbiting and zooming around the
-// firework, the switch to view mode, then turning, tilting and zooming as a spectator.
+// firework, the switch to view mode, turning, tilting and zooming as a spectator, and
+// the way back to object mode.
 TEST_F(GameSceneRigTest, SmoothedMotionNeverFlipsRollsOrJumps) {
     Pyrotechnics* p = pick(1);
     ASSERT_NE(p, nullptr);
@@ -511,6 +512,8 @@ TEST_F(GameSceneRigTest, SmoothedMotionNeverFlipsRollsOrJumps) {
         if (i % 4 == 0) rig().Zoom(i < 120 ? 1 : -1, 1, 1, 1);
         watch("spectator");
     }
+    rig().SetMode(CameraMode::Object);
+    for (int i = 0; i < 120; ++i) watch("back to object mode");
     EXPECT_GT(travelled, 200) << "the camera really moved";
 }
 
