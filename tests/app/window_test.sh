@@ -12,6 +12,9 @@ cat > "$out/script.jsonl" <<JSON
 {"at":60,"do":"quit","code":0}
 JSON
 unset WAYLAND_DISPLAY
+# The X, D-Bus and GLX libraries keep allocations past exit from modules they unload,
+# which a leak checker cannot attribute; every other test checks our own code for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --frames 200 --dt 0.0166667 --seed 3 --size 640x360 \
   --script "$out/script.jsonl" --trace "$out/trace.jsonl" --prefs "$out/prefs.json"
 grep -q '"text":"点火"' "$out/trace.jsonl" || { echo "no ignition in the window run"; exit 1; }
