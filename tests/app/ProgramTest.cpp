@@ -215,6 +215,13 @@ TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.output.find("ghost.jsonl:1: no active object named \"Nobody\""), std::string::npos) << r.output;
 
+    write(dir / "pick.jsonl", "{\"at\":1,\"do\":\"pick\",\"id\":42}\n");
+    r = run("--headless --frames 5 --prefs " + (dir / "prefs.json").string() + " --script " +
+                (dir / "pick.jsonl").string(),
+            dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("pick.jsonl:1: no catalogue firework with id 42"), std::string::npos) << r.output;
+
     r = run("--headless --size 12by7", dir);
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("--size"), std::string::npos) << r.output;
