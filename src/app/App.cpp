@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,16 @@ namespace fw {
 namespace {
 
 std::string defaultScene() { return std::string(FW_ASSET_DIR) + "/scene.json"; }
+
+// Until the catalogue screen exists, the desktop places fireworks from the number
+// keys: 1-9 and 0 for entries 1 to 10, with left Shift for 11 to 20.
+void pickFromKeys(const eng::InputState& in, const std::function<bool(int)>& pick) {
+    for (int d = 0; d <= 9; ++d) {
+        if (!in.getKeyDown(std::to_string(d))) continue;
+        int id = (d == 0 ? 10 : d) + (in.getKey("LeftShift") ? 10 : 0);
+        if (!pick(id)) eng::log("no catalogue firework " + std::to_string(id));
+    }
+}
 
 void loadSettings(eng::StoredSettings& s, const std::string& path) {
     auto r = s.load(path);
@@ -158,7 +169,10 @@ int runApp(const Options& opt) {
         for (; frames < 0 || frame < frames; ++frame) {
             trace.setFrame(frame);
             world.input().beginFrame();
-            if (window) window->pollEvents(world.input());
+            if (window) {
+                window->pollEvents(world.input());
+                pickFromKeys(world.input(), harness.pick);
+            }
             if (world.input().quitRequested()) break;
             if (!harness.beforeFrame(world, frame, trace, exitCode)) break;
             double dt = fixedDt;
