@@ -378,12 +378,15 @@ SceneObject* World::cloneTree(const SceneObject& src, SceneObject* parent,
     return o;
 }
 
-SceneObject* World::instantiate(const SceneObject& source, SceneObject* parent) {
+SceneObject* World::cloneWithPose(const SceneObject& source, SceneObject* parent, const Vec3* position,
+                                  const Quat* rotation) {
     beginBatch();
     std::unordered_map<uint32_t, SceneObject*> map;
     std::vector<std::pair<const Component*, Component*>> comps;
     markSource(source, map);
     SceneObject* root = cloneTree(source, parent, map, comps);
+    if (position) root->transform_.localPos_ = *position;
+    if (rotation) root->transform_.localRot_ = rotation->normalized();
     std::unordered_map<uint64_t, uint64_t> serials;
     for (auto& [from, to] : comps) serials[from->serial()] = to->serial();
     RemapVisitor remap(map, serials);
@@ -394,22 +397,12 @@ SceneObject* World::instantiate(const SceneObject& source, SceneObject* parent) 
     return resolve(id);
 }
 
+SceneObject* World::instantiate(const SceneObject& source, SceneObject* parent) {
+    return cloneWithPose(source, parent, nullptr, nullptr);
+}
+
 SceneObject* World::instantiate(const SceneObject& source, const Vec3& position, const Quat& rotation) {
-    beginBatch();
-    std::unordered_map<uint32_t, SceneObject*> map;
-    std::vector<std::pair<const Component*, Component*>> comps;
-    markSource(source, map);
-    SceneObject* root = cloneTree(source, nullptr, map, comps);
-    root->transform_.localPos_ = position;
-    root->transform_.localRot_ = rotation.normalized();
-    std::unordered_map<uint64_t, uint64_t> serials;
-    for (auto& [from, to] : comps) serials[from->serial()] = to->serial();
-    RemapVisitor remap(map, serials);
-    for (auto& [from, to] : comps) to->visitFields(remap);
-    ObjectId id = root->id();
-    --batch_;
-    if (batch_ == 0) wakeTree(*root);
-    return resolve(id);
+    return cloneWithPose(source, nullptr, &position, &rotation);
 }
 
 // ---------------------------------------------------------------- destroy

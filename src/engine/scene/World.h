@@ -160,6 +160,8 @@ private:
     };
 
     SceneObject* newObject(const std::string& name, SceneObject* parent, bool isTemplate);
+    /// Clone, remap and wake; a pose given here replaces the root's local pose.
+    SceneObject* cloneWithPose(const SceneObject& source, SceneObject* parent, const Vec3* position, const Quat* rotation);
     void wakeTree(SceneObject& o);
     void wake(SceneObject& o);
     void activationChanged(SceneObject& o, bool wasActive);
