@@ -223,11 +223,11 @@ ScriptAction parseAction(const std::string& text) {
     const json& kind = top.require("do");
     if (!kind.is_string()) fail("field \"do\" must be a string");
     a.kind = kind.get<std::string>();
-    auto spec = actionFields().find(a.kind);
-    if (spec == actionFields().end()) fail("unknown action " + inQuotes(a.kind));
+    auto known = actionFields().find(a.kind);
+    if (known == actionFields().end()) fail("unknown action " + inQuotes(a.kind));
 
     Fields f(doc, a.kind, "");
-    f.rejectUnknown(spec->second, true);
+    f.rejectUnknown(known->second, true);
     const std::string& k = a.kind;
     if (k == "click") {
         a.object = f.requireString("object");

@@ -131,12 +131,12 @@ void main() {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         vec3 v = normalize(uCameraPos - vWorldPos);
-        vec3 diffuse = uAmbient, spec = vec3(0.0);
+        vec3 diffuse = uAmbient, shine = vec3(0.0);
         for (int i = 0; i < uDirCount; ++i) {
             vec3 l = -normalize(uDirDir[i]);
             float ndl = max(dot(n, l), 0.0);
             diffuse += uDirColor[i] * ndl;
-            if (ndl > 0.0) spec += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
+            if (ndl > 0.0) shine += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
         }
         for (int i = 0; i < uPointCount; ++i) {
             vec3 toLight = uPointPos[i].xyz - vWorldPos;
@@ -151,9 +151,9 @@ void main() {
             }
             float ndl = max(dot(n, l), 0.0);
             diffuse += uPointColor[i] * (ndl * att);
-            if (ndl > 0.0) spec += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
+            if (ndl > 0.0) shine += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
         }
-        rgb = albedo.rgb * diffuse + spec * kSpecular;
+        rgb = albedo.rgb * diffuse + shine * kSpecular;
     }
     fragColor = uAdditive != 0 ? vec4(rgb * albedo.a, 0.0) : vec4(rgb, albedo.a);
 }

@@ -160,7 +160,7 @@ std::string StoredSettings::defaultPath(const std::string& app) {
     fs::path base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') {
-        // The XDG spec says relative values are invalid and must be ignored.
+        // Relative values of XDG_CONFIG_HOME are invalid by the base directory rules and are ignored.
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");

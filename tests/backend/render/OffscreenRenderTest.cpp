@@ -127,8 +127,8 @@ TEST_F(OffscreenRender, CubeCentreHasTheLitColour) {
     // Lambert with the light head-on (n.l = 1) plus the full Blinn highlight (n.h = 1).
     Color albedo{0.2f, 0.7f, 0.3f, 1};
     float light = 0.1f + 0.8f;
-    float spec = 0.8f * 0.25f;
-    Rgb want = expected({albedo.r * light + spec, albedo.g * light + spec, albedo.b * light + spec, 1});
+    float shine = 0.8f * 0.25f;
+    Rgb want = expected({albedo.r * light + shine, albedo.g * light + shine, albedo.b * light + shine, 1});
     expectNear(probe(img, f, {0, 0, -0.6f}), want, 3, "cube front centre");
 }
 
