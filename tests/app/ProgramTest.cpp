@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -19,7 +21,8 @@ namespace {
 
 fs::path tmpDir(const std::string& name) {
     const char* base = std::getenv("FW_TEST_TMP");
-    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) / ("program_" + name);
+    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) /
+                 ("program_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -43,7 +46,8 @@ RunResult run(const std::string& args, const fs::path& dir) {
     fs::path out = dir / "output.txt";
     std::string cmd = std::string(FW_BINARY) + " " + args + " > " + out.string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
+    // The command goes with the output, so a failure shows what ran.
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "$ " + cmd + "\n" + slurp(out)};
 }
 
 std::vector<Json> readTrace(const fs::path& p) {
