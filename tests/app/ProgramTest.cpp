@@ -40,14 +40,14 @@ void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::i
 struct RunResult {
     int code;
     std::string output;  // stdout and stderr together
+    std::string cmd;     // what ran, for failure messages
 };
 
 RunResult run(const std::string& args, const fs::path& dir) {
     fs::path out = dir / "output.txt";
     std::string cmd = std::string(FW_BINARY) + " " + args + " > " + out.string() + " 2>&1";
     int status = std::system(cmd.c_str());
-    // The command goes with the output, so a failure shows what ran.
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "$ " + cmd + "\n" + slurp(out)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), cmd};
 }
 
 std::vector<Json> readTrace(const fs::path& p) {
@@ -84,9 +84,9 @@ TEST(Program, RocketShowThroughTheHarnessIsTracedAndRepeatable) {
     std::string args = "--headless --frames 900 --dt 0.0166667 --seed 7 --script " + (dir / "s.jsonl").string() +
                        " --prefs " + (dir / "prefs.json").string() + " --trace ";
     RunResult a = run(args + (dir / "a.jsonl").string(), dir);
-    ASSERT_EQ(a.code, 0) << a.output;
+    ASSERT_EQ(a.code, 0) << a.cmd << "\n" << a.output;
     RunResult b = run(args + (dir / "b.jsonl").string(), dir);
-    ASSERT_EQ(b.code, 0) << b.output;
+    ASSERT_EQ(b.code, 0) << b.cmd << "\n" << b.output;
     EXPECT_EQ(slurp(dir / "a.jsonl"), slurp(dir / "b.jsonl")) << "same seed and script must give the same trace";
 
     auto trace = readTrace(dir / "a.jsonl");
@@ -184,7 +184,7 @@ TEST(Program, ScreenshotsShowTheRocketThenColouredSparksOnTheNightSky) {
     RunResult r = run("--headless --frames 490 --seed 7 --size 640x360 --script " + (dir / "s.jsonl").string() +
                     " --prefs " + (dir / "prefs.json").string(),
                 dir);
-    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
     Image before = loadPng(dir / "before.png"), burst = loadPng(dir / "burst.png");
     ASSERT_EQ(before.w, 640);
     ASSERT_EQ(burst.h, 360);
@@ -205,30 +205,30 @@ TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
                       dir);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.output.find("stage.json: Main Camera: Camera: unknown field \"fieldOfVeiw\""), std::string::npos)
-        << r.output;
+        << r.cmd << "\n" << r.output;
 
     write(dir / "bad.jsonl", "{\"at\":0,\"do\":\"snapshot\"}\n{\"at\":1,\"do\":\"clik\",\"object\":\"Rocket\"}\n");
     r = run("--headless --frames 5 --script " + (dir / "bad.jsonl").string(), dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.output.find("bad.jsonl:2:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bad.jsonl:2:"), std::string::npos) << r.cmd << "\n" << r.output;
 
     write(dir / "ghost.jsonl", "{\"at\":1,\"do\":\"click\",\"object\":\"Nobody\"}\n");
     r = run("--headless --frames 5 --prefs " + (dir / "prefs.json").string() + " --script " +
                 (dir / "ghost.jsonl").string(),
             dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.output.find("ghost.jsonl:1: no active object named \"Nobody\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ghost.jsonl:1: no active object named \"Nobody\""), std::string::npos) << r.cmd << "\n" << r.output;
 
     write(dir / "pick.jsonl", "{\"at\":1,\"do\":\"pick\",\"id\":42}\n");
     r = run("--headless --frames 5 --prefs " + (dir / "prefs.json").string() + " --script " +
                 (dir / "pick.jsonl").string(),
             dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.output.find("pick.jsonl:1: no catalogue firework with id 42"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("pick.jsonl:1: no catalogue firework with id 42"), std::string::npos) << r.cmd << "\n" << r.output;
 
     r = run("--headless --size 12by7", dir);
     EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.output.find("--size"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--size"), std::string::npos) << r.cmd << "\n" << r.output;
 }
 
 TEST(Program, GarbageSettingsStartWithDefaultsAndAreKeptAside) {
@@ -236,7 +236,7 @@ TEST(Program, GarbageSettingsStartWithDefaultsAndAreKeptAside) {
     const std::string garbage = "\x01\x02 not settings {{{";
     write(dir / "prefs.json", garbage);
     RunResult r = run("--headless --frames 3 --prefs " + (dir / "prefs.json").string(), dir);
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("starting with defaults"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+    EXPECT_NE(r.output.find("starting with defaults"), std::string::npos) << r.cmd << "\n" << r.output;
     EXPECT_EQ(slurp(dir / "prefs.json.corrupt"), garbage) << "the garbage is kept aside untouched";
 }
