@@ -365,6 +365,7 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
         glUniform4f(mesh_.loc("uUvTransform"), d.textureScale.x, d.textureScale.y, d.textureOffset.x, d.textureOffset.y);
         glUniform4f(mesh_.loc("uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
         glUniform1i(mesh_.loc("uLit"), d.lit ? 1 : 0);
+        glUniform1f(mesh_.loc("uSpecular"), d.specular);
         glUniform1i(mesh_.loc("uAdditive"), d.blend == eng::BlendMode::Additive ? 1 : 0);
         glBindVertexArray(gm->vao);
         glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);

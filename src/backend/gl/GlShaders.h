@@ -121,7 +121,7 @@ uniform int uPointCount;
 uniform vec4 uPointPos[8];   // xyz position, w range
 uniform vec3 uPointColor[8];
 uniform vec4 uPointSpot[8];  // xyz direction, w cosine of the half angle; w < -1: a point light
-const float kSpecular = 0.25;
+uniform float uSpecular;
 const float kShininess = 32.0;
 
 void main() {
@@ -153,7 +153,7 @@ void main() {
             diffuse += uPointColor[i] * (ndl * att);
             if (ndl > 0.0) shine += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
         }
-        rgb = albedo.rgb * diffuse + shine * kSpecular;
+        rgb = albedo.rgb * diffuse + shine * uSpecular;
     }
     fragColor = uAdditive != 0 ? vec4(rgb * albedo.a, 0.0) : vec4(rgb, albedo.a);
 }

@@ -171,7 +171,7 @@ public:
             v = nullptr;
             return;
         }
-        if (!j->is_object()) fail(at(n) + ": expected a material {color, texture, offset, scale, lit, blend}");
+        if (!j->is_object()) fail(at(n) + ": expected a material {color, texture, offset, scale, lit, specular, blend}");
         auto m = std::make_shared<Material>();
         for (auto& [k, e] : j->items()) {
             std::string w = at(n) + "." + k;
@@ -187,6 +187,8 @@ public:
                 if (!e.is_array() || e.size() != 2) fail(w + ": expected [u, v]");
                 Vec2 uv{num(e[0], w), num(e[1], w)};
                 (k == "offset" ? m->textureOffset : m->textureScale) = uv;
+            } else if (k == "specular") {
+                m->specular = num(e, w);
             } else if (k == "lit") {
                 if (!e.is_boolean()) fail(w + ": expected true or false");
                 m->lit = e.get<bool>();

@@ -17,6 +17,7 @@ struct Material {
     Vec2 textureOffset;
     Vec2 textureScale{1, 1};
     bool lit = true;
+    float specular = 0.25f;  // strength of the lights' highlights; low for rough ground
     BlendMode blend = BlendMode::Opaque;
 };
 

@@ -82,6 +82,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
             d.textureOffset = r->material->textureOffset;
             d.textureScale = r->material->textureScale;
             d.lit = r->material->lit;
+            d.specular = r->material->specular;
             d.blend = r->material->blend;
         }
         f.meshes.push_back(std::move(d));

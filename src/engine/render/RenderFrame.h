@@ -23,6 +23,7 @@ struct MeshDraw {
     Vec2 textureOffset;
     Vec2 textureScale{1, 1};
     bool lit = true;        // false: drawn at full colour (emissive, decals)
+    float specular = 0.25f; // highlight strength of lit meshes
     BlendMode blend = BlendMode::Opaque;
 };
 

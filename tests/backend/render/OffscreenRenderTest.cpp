@@ -130,6 +130,12 @@ TEST_F(OffscreenRender, CubeCentreHasTheLitColour) {
     float shine = 0.8f * 0.25f;
     Rgb want = expected({albedo.r * light + shine, albedo.g * light + shine, albedo.b * light + shine, 1});
     expectNear(probe(img, f, {0, 0, -0.6f}), want, 3, "cube front centre");
+
+    // A rough material takes the highlight's strength from its own specular value.
+    for (MeshDraw& m : f.meshes) m.specular = 0;
+    img = draw(f);
+    expectNear(probe(img, f, {0, 0, -0.6f}), expected({albedo.r * light, albedo.g * light, albedo.b * light, 1}), 3,
+               "cube front centre, no highlight");
 }
 
 TEST_F(OffscreenRender, SparksAreBrightAndWhiteHotAtTheCore) {
