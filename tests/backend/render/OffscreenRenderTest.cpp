@@ -90,28 +90,9 @@ void expectNear(Rgb got, Rgb want, int tol, const char* what) {
 }
 
 /// Mean colour of the sky over the top rows, which hold neither cube nor sparks.
-Rgb skyMean(const Image& img, int x0, int x1) {
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = img.h - 12; y < img.h; ++y)
-        for (int x = x0; x < x1; ++x) {
-            Rgb p = img.at(x, y);
-            r += p.r, g += p.g, b += p.b, ++n;
-        }
-    return {int(r / n), int(g / n), int(b / n)};
-}
+Rgb skyMean(const Image& img, int x0, int x1) { return rtest::meanRgb(img, x0, img.h - 12, x1 - 1, img.h - 1); }
 
-class OffscreenRender : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Headless means headless: no display server may be asked.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        renderer = rtest::offscreen(W, H);
-        ASSERT_TRUE(renderer);
-    }
-    Image draw(const RenderFrame& f) { return rtest::draw(*renderer, f); }
-    std::unique_ptr<backend::Renderer> renderer;
-};
+using OffscreenRender = rtest::OffscreenTest<W, H>;
 
 TEST_F(OffscreenRender, ImageHasTheRequestedSize) {
     Image img = draw(scene());

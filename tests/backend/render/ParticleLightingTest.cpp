@@ -73,26 +73,10 @@ ParticleBatch cloud() {
 Rgb around(const Image& img, const RenderFrame& f, Vec3 p, int radius) {
     int cx = 0, cy = 0;
     EXPECT_TRUE(rtest::toPixel(f, p, cx, cy));
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = cy - radius; y <= cy + radius; ++y)
-        for (int x = cx - radius; x <= cx + radius; ++x) {
-            Rgb c = img.at(x, y);
-            r += c.r, g += c.g, b += c.b, ++n;
-        }
-    return {int(r / n), int(g / n), int(b / n)};
+    return rtest::meanRgb(img, cx - radius, cy - radius, cx + radius, cy + radius);
 }
 
-class ParticleLighting : public ::testing::Test {
-protected:
-    void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        renderer = rtest::offscreen(W, H);
-        ASSERT_TRUE(renderer);
-    }
-    Image draw(const RenderFrame& f) { return rtest::draw(*renderer, f); }
-    std::unique_ptr<backend::Renderer> renderer;
-};
+using ParticleLighting = rtest::OffscreenTest<W, H>;
 
 TEST_F(ParticleLighting, AFlashInsideSmokeMakesItGlowInTheFlashColour) {
     RenderFrame dark = night();

@@ -62,4 +62,29 @@ inline Image draw(backend::Renderer& r, const eng::RenderFrame& f) {
     return img;
 }
 
+/// Mean colour of the pixels x0..x1, y0..y1 (inclusive, origin bottom-left).
+inline Rgb meanRgb(const Image& img, int x0, int y0, int x1, int y1) {
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            Rgb p = img.at(x, y);
+            r += p.r, g += p.g, b += p.b, ++n;
+        }
+    return {int(r / n), int(g / n), int(b / n)};
+}
+
+/// A test with its own offscreen renderer of w x h pixels; never asks a display server.
+template <int W, int H>
+class OffscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        renderer = offscreen(W, H);
+        ASSERT_TRUE(renderer);
+    }
+    Image draw(const eng::RenderFrame& f) { return rtest::draw(*renderer, f); }
+    std::unique_ptr<backend::Renderer> renderer;
+};
+
 }  // namespace rtest
