@@ -210,6 +210,14 @@ void World::activationChanged(SceneObject& o, bool wasActive) {
     }
 }
 
+void World::endRoutinesOf(ObjectId id) {
+    for (auto& e : routines_)
+        if (e.h && e.owner.object == id) {
+            e.h.destroy();
+            e.h = {};
+        }
+}
+
 void World::disableTree(SceneObject& o) {
     ObjectId id = o.id();
     for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -222,12 +230,7 @@ void World::disableTree(SceneObject& o) {
             if (!resolve(id)) return;
         }
     }
-    // Routines end when their object goes inactive.
-    for (auto& e : routines_)
-        if (e.h && e.owner.object == id) {
-            e.h.destroy();
-            e.h = {};
-        }
+    endRoutinesOf(id);  // routines end when their object goes inactive
     std::vector<ObjectId> kids = o.transform_.children_;
     for (ObjectId k : kids)
         if (SceneObject* c = resolve(k)) disableTree(*c);
@@ -445,11 +448,7 @@ void World::freeTree(SceneObject& o) {
     for (ObjectId k : kids) {
         if (k.index < slots_.size() && slots_[k.index].gen == k.gen && slots_[k.index].obj) freeTree(*slots_[k.index].obj);
     }
-    for (auto& e : routines_)
-        if (e.h && e.owner.object == o.id()) {
-            e.h.destroy();
-            e.h = {};
-        }
+    endRoutinesOf(o.id());
     for (auto& e : behaviours_)
         if (e.ref.object == o.id()) e.b = nullptr;
     Slot& s = slots_[o.id().index];

@@ -166,6 +166,7 @@ private:
     void wake(SceneObject& o);
     void activationChanged(SceneObject& o, bool wasActive);
     void disableTree(SceneObject& o);
+    void endRoutinesOf(ObjectId id);
     void enableTree(SceneObject& o);
     void destroyTree(SceneObject& o);
     void freeTree(SceneObject& o);
