@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game (release) and starts it in a window.
-# Extra arguments go to the game, e.g. `scripts/run.sh --size 1920x1080`.
+# Installs what is missing, builds the game in build/release (the same Release
+# tree, with the same options, that scripts/test.sh builds and tests) and starts
+# it in a window. Extra arguments go to the game, e.g. `scripts/run.sh --size 1920x1080`.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_TESTS=OFF > /dev/null
+cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_WERROR=ON -DFW_TESTS=ON > /dev/null
 cmake --build "$here/build/release" --target fireworks
 exec "$here/build/release/fireworks" "$@"

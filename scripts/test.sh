@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: in a release
-# build with warnings as errors, and in a build with address and undefined-behaviour
-# sanitizers. Works without a display or a sound card.
+# Installs what is missing, then builds and runs every test twice: in the release
+# build that scripts/run.sh plays (build/release, warnings as errors), and in a
+# build with address and undefined-behaviour sanitizers (build/asan). Works
+# without a display or a sound card. FW_JOBS caps the parallel jobs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # No sound card here: OpenAL's null driver keeps device probing quiet.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 # Mesa's and OpenAL's own start-up allocations are not ours to chase.
@@ -19,8 +20,8 @@ build() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-echo "== release build, warnings as errors"
-build "$here/build/test-release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== release build (build/release), warnings as errors"
+build "$here/build/release" -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build (address, undefined behaviour)"
-build "$here/build/test-asan" -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON
+build "$here/build/asan" -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON
 echo "all tests passed"

@@ -60,11 +60,20 @@ std::string kindOf(const nlohmann::json& v) {
     return (t == "array" || t == "object" ? "an " : "a ") + t;
 }
 
+/// `s` in double quotes. Built by appending: GCC 12 warns falsely (-Wrestrict) on
+/// a literal + string + literal chain at -O3.
+std::string quoted(const std::string& s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.append(1, '"').append(s).append(1, '"');
+    return q;
+}
+
 /// Why the parsed document is not an object of 32-bit integers, or nothing when it is.
 std::optional<std::string> checkShape(const nlohmann::json& doc, std::map<std::string, int>& out) {
     if (!doc.is_object()) return "the top level is " + kindOf(doc) + ", not an object";
     for (const auto& [key, v] : doc.items()) {
-        std::string name = "\"" + printable(key) + "\"";
+        std::string name = quoted(printable(key));
         if (v.is_number_unsigned()) {
             auto u = v.get<uint64_t>();
             if (u > uint64_t(std::numeric_limits<int32_t>::max()))
@@ -87,7 +96,8 @@ std::optional<std::string> checkShape(const nlohmann::json& doc, std::map<std::s
 /// Renames `path` to the first free `<path>.corrupt[.N]`; returns the new name.
 std::optional<std::string> keepAside(const std::string& path, std::string* error) {
     for (int n = 0; n < 1000; ++n) {
-        std::string target = path + ".corrupt" + (n == 0 ? "" : "." + std::to_string(n));
+        std::string target = path + ".corrupt";
+        if (n > 0) target.append(".").append(std::to_string(n));
         // RENAME_NOREPLACE: never clobber an older corrupt copy, even in a race.
         if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         int e = errno;
