@@ -1,8 +1,14 @@
+// The run of the program in four steps, each a member of AppRun: set-up (window
+// check, script, trace, settings, seed, window, scene), wiring (what the harness,
+// the renderer and the sound output do for the world), the frame loop, and finish
+// (the WAV, the trace's exit line). A new option usually needs a line in Options.h,
+// one in main.cpp and one wire... function here.
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/Harness.h"
 #include "app/Options.h"
@@ -44,40 +50,76 @@ void loadSettings(eng::StoredSettings& s, const std::string& path) {
     eng::warning(r.message);
 }
 
-}  // namespace
+/// Prints "fireworks: <text>" on stderr: the program's own errors.
+void fail(const std::string& text) { std::fprintf(stderr, "fireworks: %s\n", text.c_str()); }
 
-int runApp(const Options& opt) {
+/// One run of the program. The world is declared after the trace that logs it and
+/// the settings it reads, so its objects' destruction hooks still find both.
+struct AppRun {
+    explicit AppRun(const Options& o) : opt(o) {}
+
+    const Options& opt;
     bool headless = opt.headless;
+    std::vector<ScriptAction> actions;
+    Trace trace;
+    bool traceOpen = false;
+    eng::StoredSettings settings;
     std::unique_ptr<backend::SdlWindow> window;
-    if (!headless) {
-        if (!backend::SdlWindow::displayAvailable()) {
-            std::fprintf(stderr,
-                         "fireworks: no display found; run it headless instead, e.g. "
-                         "fireworks --headless --frames 600 --script run.jsonl --trace trace.jsonl\n");
-            return 1;
+    std::unique_ptr<backend::Renderer> offscreen;  // headless frames, made on the first screenshot
+    std::unique_ptr<backend::AudioOutput> audio;
+    backend::OfflineAudioOutput* offline = nullptr;  // inside `audio` when rendering a WAV
+    eng::World world;
+    std::unique_ptr<Harness> harness;
+    int frame = 0;
+    int exitCode = 0;
+
+    /// Everything before the first frame; an exit code when the run cannot start.
+    std::optional<int> setUp();
+    /// Connects the harness, the renderer and the sound output to the world.
+    std::optional<int> wire();
+    /// Steps frames until the frame count, a quit action, the window closing or the game quitting.
+    void loop();
+    /// Writes what the run produced; returns the process exit code.
+    int finish();
+
+    /// Ends a run that could not start, with its exit line in the trace.
+    int abort(int code) {
+        if (traceOpen) {
+            trace.exit(0, code);
+            trace.detachLog();
         }
+        return code;
     }
 
-    std::vector<ScriptAction> actions;
+    void wireScreenshot();
+    void wirePick();
+    std::optional<int> wireAudio();
+    void wireFrameOutput();
+    void renderTo(backend::Renderer& r, int w, int h) { r.render(eng::gatherRenderFrame(world, w, h)); }
+};
+
+std::optional<int> AppRun::setUp() {
+    if (!headless && !backend::SdlWindow::displayAvailable()) {
+        fail("no display found; run it headless instead, e.g. "
+             "fireworks --headless --frames 600 --script run.jsonl --trace trace.jsonl");
+        return 1;
+    }
     if (!opt.script.empty()) {
         try {
             actions = loadScript(opt.script);
         } catch (const ScriptError& e) {
-            std::fprintf(stderr, "fireworks: %s\n", e.what());
+            fail(e.what());
             return 2;
         }
     }
-
-    Trace trace;
     std::string err;
     if (!trace.open(opt.trace, &err)) {
-        std::fprintf(stderr, "fireworks: %s\n", err.c_str());
+        fail(err);
         return 2;
     }
-
-    eng::World world;
+    traceOpen = true;
     trace.attachLog(world);
-    eng::StoredSettings settings;
+
     loadSettings(settings, opt.prefs.empty() ? eng::StoredSettings::defaultPath("fireworks") : opt.prefs);
     world.setSettings(&settings);
     uint64_t seed = opt.seedGiven ? opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -87,27 +129,33 @@ int runApp(const Options& opt) {
     if (!headless) {
         window = backend::SdlWindow::create("Fireworks", opt.width, opt.height, &err);
         if (!window) {
-            std::fprintf(stderr, "fireworks: cannot open the window: %s\n", err.c_str());
-            return 1;
+            fail("cannot open the window: " + err);
+            return abort(1);
         }
     }
 
     registerGameComponents();
-    std::string scene = opt.scene.empty() ? defaultScene() : opt.scene;
     try {
-        eng::loadSceneFile(world, scene);
+        eng::loadSceneFile(world, opt.scene.empty() ? defaultScene() : opt.scene);
     } catch (const eng::LoadError& e) {
-        std::fprintf(stderr, "fireworks: %s\n", e.what());
-        trace.exit(0, 2);
-        trace.detachLog();
-        return 2;
+        fail(e.what());
+        return abort(2);
     }
+    return std::nullopt;
+}
 
-    // Frames are drawn in the window every frame; headless only when a screenshot asks.
-    std::unique_ptr<backend::Renderer> offscreen;
-    auto renderTo = [&](backend::Renderer& r, int w, int h) { r.render(eng::gatherRenderFrame(world, w, h)); };
-    Harness harness(std::move(actions), opt.script.empty() ? "script" : opt.script);
-    harness.screenshot = [&](const std::string& file, std::string* e) {
+std::optional<int> AppRun::wire() {
+    harness = std::make_unique<Harness>(std::move(actions), opt.script.empty() ? "script" : opt.script);
+    wireScreenshot();
+    wirePick();
+    if (auto code = wireAudio()) return abort(*code);
+    wireFrameOutput();
+    return std::nullopt;
+}
+
+// Frames are drawn in the window every frame; headless only when a screenshot asks.
+void AppRun::wireScreenshot() {
+    harness->screenshot = [this](const std::string& file, std::string* e) {
         backend::Renderer* r = window ? &window->renderer() : nullptr;
         if (!r) {
             if (!offscreen) offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, e);
@@ -123,9 +171,11 @@ int runApp(const Options& opt) {
         }
         return backend::writePng(file, w, h, px, e);
     };
+}
 
-    // What a tap on catalogue entry N does, without the catalogue on screen.
-    harness.pick = [](int id) {
+// What a tap on catalogue entry N does, without the catalogue on screen.
+void AppRun::wirePick() {
+    harness->pick = [](int id) {
         PyrotechnicsController* pc = PyrotechnicsController::Instance();
         if (!pc || !pc->GetPyroPrefById(id)) return false;
         pc->SelectAndSpawnPref(id);
@@ -133,9 +183,9 @@ int runApp(const Options& opt) {
         // The entry's tap also hides the first-run guide; there is none to hide yet.
         return true;
     };
+}
 
-    std::unique_ptr<backend::AudioOutput> audio;
-    backend::OfflineAudioOutput* offline = nullptr;
+std::optional<int> AppRun::wireAudio() {
     if (!headless) {
         std::string note;
         audio = backend::AlAudioOutput::createDeviceOutput(&note);
@@ -144,26 +194,30 @@ int runApp(const Options& opt) {
         std::string why;
         auto o = backend::OfflineAudioOutput::create(44100, &why);
         if (!o) {
-            std::fprintf(stderr, "fireworks: cannot render sound offline: %s\n", why.c_str());
+            fail("cannot render sound offline: " + why);
             return 1;
         }
         offline = o.get();
         audio = std::move(o);
     }
-    world.onRender = [&] {
+    world.onAudio = [this] {
+        if (audio) audio->submit(world.audio().gather(world), world.clock().unscaledDeltaTime);
+    };
+    return std::nullopt;
+}
+
+void AppRun::wireFrameOutput() {
+    world.onRender = [this] {
         if (window) {
             renderTo(window->renderer(), world.input().screenWidth(), world.input().screenHeight());
             window->swap();
         }
     };
-    world.onAudio = [&] {
-        if (audio) audio->submit(world.audio().gather(world), world.clock().unscaledDeltaTime);
-    };
+}
 
+void AppRun::loop() {
     int frames = opt.frames >= 0 ? opt.frames : (headless ? 600 : -1);
     double fixedDt = opt.dt > 0 ? opt.dt : (headless ? 1.0 / 60.0 : 0);
-    int exitCode = 0;
-    int frame = 0;
     auto last = std::chrono::steady_clock::now();
     try {
         for (; frames < 0 || frame < frames; ++frame) {
@@ -171,10 +225,10 @@ int runApp(const Options& opt) {
             world.input().beginFrame();
             if (window) {
                 window->pollEvents(world.input());
-                pickFromKeys(world.input(), harness.pick);
+                pickFromKeys(world.input(), harness->pick);
             }
             if (world.input().quitRequested()) break;
-            if (!harness.beforeFrame(world, frame, trace, exitCode)) break;
+            if (!harness->beforeFrame(world, frame, trace, exitCode)) break;
             double dt = fixedDt;
             if (dt <= 0) {
                 auto now = std::chrono::steady_clock::now();
@@ -189,19 +243,32 @@ int runApp(const Options& opt) {
             }
         }
     } catch (const HarnessError& e) {
-        std::fprintf(stderr, "fireworks: %s\n", e.what());
+        fail(e.what());
         exitCode = 2;
     }
+}
+
+int AppRun::finish() {
     if (offline) {
         std::string werr;
         if (!offline->writeWav(opt.audioOut, &werr)) {
-            std::fprintf(stderr, "fireworks: %s\n", werr.c_str());
+            fail(werr);
             if (exitCode == 0) exitCode = 1;
         }
     }
     trace.exit(frame, exitCode);
     trace.detachLog();
     return exitCode;
+}
+
+}  // namespace
+
+int runApp(const Options& opt) {
+    AppRun run(opt);
+    if (auto code = run.setUp()) return *code;
+    if (auto code = run.wire()) return *code;
+    run.loop();
+    return run.finish();
 }
 
 }  // namespace fw
