@@ -3,6 +3,7 @@
 // layout flag of a ghost copy, and `activ`, which a tap sets to light the firework.
 // Destroying any item also destroys every object tagged "Exp".
 #pragma once
+#include <map>
 #include <string>
 
 #include "core/GameTypes.h"
@@ -15,7 +16,10 @@ namespace eng {
 class Collider;
 }
 
-class Pyrotechnics : public eng::Behaviour, public eng::PointerDownHandler, public eng::TriggerHandler {
+class Pyrotechnics : public eng::Behaviour,
+                     public eng::PointerDownHandler,
+                     public eng::PointerClickHandler,
+                     public eng::TriggerHandler {
     ENG_COMPONENT(Pyrotechnics, "Pyrotechnics")
 public:
     int _id = 0;
@@ -75,11 +79,23 @@ public:
     /// Engine notices of another collider inside or leaving this item's trigger volume.
     void onTriggerStay(eng::Collider& other) override;
     void onTriggerExit(eng::Collider& other) override;
-    /// A tap lights the firework, whatever its state. It answers the press, so the
-    /// fuse catches the moment the finger lands.
+    /// A tap lights the firework, whatever its state: a press and a release on it with
+    /// the pointer never straying past the drag threshold. A drag that starts or ends
+    /// on it only moves the camera.
     void onPointerDown(const eng::PointerEvent& e) override;
+    void onPointerClick(const eng::PointerEvent& e) override;
+    void update() override;
     void onDestroy() override;
 
 private:
     void UpdateIndicator();
+    void Ignite();
+
+    // Presses still held on this item, by pointer: where each began, and whether
+    // it has since moved too far to be a tap.
+    struct Press {
+        eng::Vec2 at;
+        bool dragged = false;
+    };
+    std::map<int, Press> presses_;
 };

@@ -150,4 +150,86 @@ TEST(GestureScript, InTheMenuNothingMoves) {
     EXPECT_EQ(r.onswap, 0);
 }
 
+// Lighting a firework by a tap, not by a drag, as the player's finger or mouse does it
+// on the picked rocket. The rocket stands at kOn on a 1280 x 720 screen after the pick;
+// the tap cases prove that point is on it.
+struct TapCase {
+    const char* name;
+    std::vector<Json> actions;  // from frame 41 on
+    bool lights;
+    bool orbits = false;  // the camera ends turned
+};
+
+constexpr float kOnX = 640, kOnY = 415;
+
+/// A one-finger drag of `steps` moves by (dx, dy) a frame, beginning at (x, y) on frame 41.
+std::vector<Json> touchDrag(float x, float y, float dx, float dy, int steps) {
+    std::vector<Json> a;
+    a.push_back({{"at", 41}, {"do", "touch"}, {"touches", {rec(0, "began", x, y)}}});
+    for (int i = 0; i < steps; ++i) {
+        x += dx;
+        y += dy;
+        a.push_back({{"at", 42 + i}, {"do", "touch"}, {"touches", {rec(0, "moved", x, y, dx, dy)}}});
+    }
+    a.push_back({{"at", 42 + steps}, {"do", "touch"}, {"touches", {rec(0, "ended", x, y)}}});
+    return a;
+}
+
+Json mouse(int at, float x, float y, const char* left) {
+    return {{"at", at}, {"do", "mouse"}, {"x", x}, {"y", y}, {"left", left}};
+}
+
+TEST(GestureScript, ATapLightsTheRocketAndADragOnItOnlyOrbits) {
+    std::vector<Json> outAndBack = touchDrag(kOnX, kOnY, 20, 0, 10);
+    std::vector<Json> back = touchDrag(kOnX + 200, kOnY, -20, 0, 10);
+    outAndBack.pop_back();  // the finger turns round instead of lifting
+    for (Json& b : back) {
+        if (b["touches"][0]["phase"] == "began") continue;
+        b["at"] = int(b["at"]) + 10;
+        outAndBack.push_back(b);
+    }
+    const TapCase cases[] = {
+        {"touch tap", {{{"at", 41}, {"do", "tap"}, {"x", kOnX}, {"y", kOnY}, {"with", "touch"}}}, true},
+        {"mouse tap", {{{"at", 41}, {"do", "tap"}, {"x", kOnX}, {"y", kOnY}, {"with", "mouse"}}}, true},
+        {"a tap that trembles 4 px", touchDrag(kOnX, kOnY, 2, 0, 2), true},
+        {"touch drag starting on it", touchDrag(kOnX, kOnY, 20, 0, 10), false, true},
+        {"touch drag ending on it", touchDrag(kOnX - 200, kOnY, 20, 0, 10), false, true},
+        {"touch drag that comes back to let go on it", outAndBack, false},
+        // Only the window turns mouse drags into the finger that orbits; the press is still no tap.
+        {"mouse drag starting on it",
+         {mouse(41, kOnX, kOnY, "down"), mouse(42, kOnX + 60, kOnY, "held"), mouse(43, kOnX + 120, kOnY, "held"),
+          mouse(44, kOnX + 120, kOnY, "up")},
+         false},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = Json({{"at", 5}, {"do", "pick"}, {"id", 1}}).dump() + "\n" +
+                             Json({{"at", 40}, {"do", "snapshot"}}).dump() + "\n";
+        for (const Json& a : c.actions) script += a.dump() + "\n";
+        script += Json({{"at", 90}, {"do", "snapshot"}}).dump() + "\n" + Json({{"at", 91}, {"do", "quit"}}).dump() + "\n";
+        fs::path dir = scratch(std::string("tap_") + std::to_string(&c - cases));
+        std::ofstream(dir / "s.jsonl") << script;
+        std::string cmd = std::string(FW_BINARY) + " --headless --frames 100 --seed 7 --size 1280x720 --scene " +
+                          FW_ASSET_DIR + "/stage.json --script " + (dir / "s.jsonl").string() + " --trace " +
+                          (dir / "t.jsonl").string() + " --prefs " + (dir / "p.json").string() + " > " +
+                          (dir / "out.txt").string() + " 2>&1";
+        int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        int lit = 0;
+        std::map<int, double> heading;
+        std::ifstream in(dir / "t.jsonl");
+        for (std::string l; std::getline(in, l);) {
+            Json d = Json::parse(l);
+            if (d["kind"] == "log" && d["text"] == "点火") ++lit;
+            if (d["kind"] == "snapshot")
+                for (const Json& o : d["objects"])
+                    if (o["path"] == "CamPivot") heading[d["frame"]] = o["euler"][1];
+        }
+        EXPECT_EQ(lit, c.lights ? 1 : 0);
+        if (c.orbits) {
+            EXPECT_GT(std::fabs(turn(heading[40], heading[90])), 5) << "the drag orbits the camera";
+        }
+    }
+}
+
 }  // namespace

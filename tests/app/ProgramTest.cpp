@@ -97,7 +97,7 @@ TEST(Program, RocketShowThroughTheHarnessIsTracedAndRepeatable) {
         if (l["kind"] == "log" && l["text"] == "点火") ignitionFrame = l["frame"];
         if (l["kind"] == "snapshot") snaps.push_back(l);
     }
-    EXPECT_EQ(ignitionFrame, 30);
+    EXPECT_EQ(ignitionFrame, 31) << "lit on the release, a frame after the press";
     EXPECT_EQ(trace.back()["kind"], "exit");
     EXPECT_EQ(trace.back()["code"], 0);
 

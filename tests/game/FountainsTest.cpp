@@ -197,13 +197,17 @@ TEST_F(FountainsTest, ConfettiFiresInTheFrameOfTheTapAndOnlyOnce) {
     EXPECT_FALSE(audio->isPlaying());
     EXPECT_NE(cap.get(), nullptr);
 
-    // The press frame alone: no fuse stands between the tap and the shot.
+    // The press alone lights nothing; the release lights it, and no fuse stands between
+    // that and the shot.
     w.input().setScreenSize(1280, 720);
     eng::Vec3 sp = eng::Camera::main()->worldToScreenPoint(o.getComponent<eng::Collider>()->worldCenter());
     frame(gt::kFrame, [&](eng::InputState& in) {
         in.setMousePosition({sp.x, sp.y});
         in.mouseButton(0, true);
     });
+    ASSERT_FALSE(item(o).activ);
+    EXPECT_FALSE(c->zalpa);
+    frame(gt::kFrame, [](eng::InputState& in) { in.mouseButton(0, false); });
     ASSERT_TRUE(item(o).activ);
     EXPECT_TRUE(c->zalpa);
     EXPECT_TRUE(c->zalp->isPlaying());
@@ -214,7 +218,6 @@ TEST_F(FountainsTest, ConfettiFiresInTheFrameOfTheTapAndOnlyOnce) {
     EXPECT_NE(spare.get(), nullptr);
 
     uint64_t voice = audio->voiceId();
-    frame(gt::kFrame, [](eng::InputState& in) { in.mouseButton(0, false); });
     frames(90);
     tap(o);
     frames(10);

@@ -327,19 +327,19 @@ TEST_F(PyrotechnicsTest, ViewSwitchFollowsHalfARealSecondAfterEachTapWhateverThe
         Pyrotechnics* p = spawn();
         w.clock().timeScale = scale;
         const double dt = 0.1;
-        tap(p->object(), dt);  // the press frame and one more
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(offered()) << "0." << i + 2 << " s after the press";
+        tap(p->object(), dt);  // the press frame and the release frame, which lights it
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(offered()) << "0." << i << " s after the release";
             frame(dt);
         }
-        EXPECT_TRUE(offered()) << "0.4 s after the press";
+        EXPECT_TRUE(offered()) << "0.4 s after the release";
         frame(dt);
-        EXPECT_FALSE(offered()) << "switched 0.5 s after the press";
+        EXPECT_FALSE(offered()) << "switched 0.5 s after the release";
 
         // A second tap on the lit item schedules another switch.
         reset();
         tap(p->object(), dt);
-        frames(3, dt);
+        frames(4, dt);
         EXPECT_TRUE(offered());
         frame(dt);
         EXPECT_FALSE(offered());

@@ -62,7 +62,7 @@ Show playRocketScene(uint64_t seed) {
     EXPECT_TRUE(fuse->audio->isPlaying());
 
     const double dt = gt::kFrame;
-    double t = dt;  // since the press, one frame before the release
+    double t = 0;  // since the release, which lit it
     double at[BurntOut + 1] = {};
     double launchAt = -1, burstAt = -1, viewAt = -1;
     CamController* rig = CamController::Instance();
@@ -94,7 +94,7 @@ Show playRocketScene(uint64_t seed) {
         }
     }
     EXPECT_EQ(last, BurntOut);
-    EXPECT_NEAR(viewAt, 0.5, 1e-6) << "the camera takes the distant view half a second after the press";
+    EXPECT_NEAR(viewAt, 0.5, 1e-6) << "the camera takes the distant view half a second after the tap";
     EXPECT_GT(at[AtDepth], 1.9);  // 0.18 units at 0.09 per second, a little tilted
     EXPECT_LT(at[AtDepth], 2.2);
     EXPECT_NEAR(at[Smouldering] - at[AtDepth], 1.0, 2 * dt);
