@@ -1,15 +1,23 @@
 #include "engine/assets/SceneLoader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <set>
-#include <sstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/SoundSynth.h"
 #include "engine/particles/ParticleSim.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/render/Material.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FieldVisitor.h"
@@ -36,11 +44,31 @@ struct FileCtx {
 
 [[noreturn]] void fail(const std::string& msg) { throw LoadError(msg); }
 
+/// 5, 2.5, 1e+09: short, for messages.
+std::string fmtNumber(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
 bool isNumber(const Json& j) { return j.is_number(); }
 
 float num(const Json& j, const std::string& where) {
     if (!isNumber(j)) fail(where + ": expected a number, got " + j.dump());
-    return j.get<float>();
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+        fail(where + ": " + j.dump() + " is out of range");
+    return float(d);
+}
+
+/// An integer field that fits an int.
+int integer(const Json& j, const std::string& where) {
+    if (!j.is_number_integer()) fail(where + ": expected an integer, got " + j.dump());
+    if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t(std::numeric_limits<int>::max())
+                               : (j.get<int64_t>() < std::numeric_limits<int>::min() ||
+                                  j.get<int64_t>() > std::numeric_limits<int>::max()))
+        fail(where + ": " + j.dump() + " is out of range");
+    return int(j.get<int64_t>());
 }
 
 Vec3 vec3(const Json& j, const std::string& where) {
@@ -125,10 +153,7 @@ public:
         }
     }
     void visit(const char* n, int& v, bool s) override {
-        if (const Json* j = take(n, s)) {
-            if (!j->is_number_integer()) fail(at(n) + ": expected an integer, got " + j->dump());
-            v = j->get<int>();
-        }
+        if (const Json* j = take(n, s)) v = integer(*j, at(n));
     }
     void visit(const char* n, float& v, bool s) override {
         if (const Json* j = take(n, s)) v = num(*j, at(n));
@@ -215,13 +240,9 @@ public:
             for (auto& [k, x] : e.items()) {
                 std::string w = at(n) + "." + k;
                 if (k == "time") b.time = num(x, w);
-                else if (k == "count") {
-                    if (!x.is_number_integer()) fail(w + ": expected an integer");
-                    b.count = x.get<int>();
-                } else if (k == "cycles") {
-                    if (!x.is_number_integer()) fail(w + ": expected an integer");
-                    b.cycles = x.get<int>();
-                } else if (k == "interval") b.interval = num(x, w);
+                else if (k == "count") b.count = integer(x, w);
+                else if (k == "cycles") b.cycles = integer(x, w);
+                else if (k == "interval") b.interval = num(x, w);
                 else fail(at(n) + ": unknown burst key \"" + k + "\"");
             }
             v.push_back(b);
@@ -236,8 +257,9 @@ public:
                     v = m.first;
                     return;
                 }
-        } else if (j->is_number_integer()) {
-            int x = j->get<int>();
+        } else if (j->is_number_integer() && j->get<int64_t>() >= std::numeric_limits<int>::min() &&
+                   j->get<int64_t>() <= std::numeric_limits<int>::max()) {
+            int x = int(j->get<int64_t>());
             if (info.nameOf(x)) {
                 v = x;
                 return;
@@ -330,8 +352,25 @@ private:
 
 const std::set<std::string> kObjectKeys = {"name", "tag", "active", "position", "euler", "scale", "components", "children", "keepAcrossLoads"};
 
+/// What one load may create; a file past these is refused before it can hang the game.
+struct Budget {
+    int objects = 0;
+    void add(int n, const std::string& where) {
+        objects += n;
+        if (objects > kMaxLoadObjects)
+            fail(where + ": more than " + std::to_string(kMaxLoadObjects) + " objects in one load");
+    }
+};
+
+int subtreeSize(const SceneObject& o) {
+    int n = 1;
+    for (int i = 0; i < o.transform().childCount(); ++i) n += subtreeSize(o.transform().getChild(i)->object());
+    return n;
+}
+
 SceneObject* buildObject(World& w, const Json& j, SceneObject* parent, bool isTemplate, const std::string& file,
-                         SceneObject* fileRoot, std::vector<Pending>& pending, const std::string& parentPath) {
+                         SceneObject* fileRoot, std::vector<Pending>& pending, const std::string& parentPath,
+                         Budget& budget, int level = 0) {
     if (!j.is_object()) fail(file + ": " + (parentPath.empty() ? "" : parentPath + ": ") + "an object must be a JSON object");
     std::string name = "Object";
     if (auto it = j.find("name"); it != j.end()) {
@@ -340,6 +379,9 @@ SceneObject* buildObject(World& w, const Json& j, SceneObject* parent, bool isTe
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     std::string where = file + ": " + path;
+    if (level >= kMaxObjectDepth)
+        fail(where + ": \"children\" nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    budget.add(1, where);
     for (auto& [k, v] : j.items())
         if (!kObjectKeys.count(k)) fail(where + ": unknown key \"" + k + "\"");
     SceneObject* o = isTemplate ? w.createTemplateObject(name, parent) : w.createObject(name, parent);
@@ -371,14 +413,14 @@ SceneObject* buildObject(World& w, const Json& j, SceneObject* parent, bool isTe
     }
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) fail(where + ": \"children\" must be an array");
-        for (auto& c : *it) buildObject(w, c, o, isTemplate, file, fileRoot, pending, path);
+        for (auto& c : *it) buildObject(w, c, o, isTemplate, file, fileRoot, pending, path, budget, level + 1);
     }
     return o;
 }
 
 // {"instance": "template", "name", "tag", "active", "position", "euler", "scale"}:
 // a copy of a template placed in the scene.
-void placeInstance(World& w, const Json& j, const std::string& file) {
+void placeInstance(World& w, const Json& j, const std::string& file, Budget& budget) {
     const Json& t = j["instance"];
     if (!t.is_string()) fail(file + ": \"instance\" must be a template name");
     std::string where = file + ": " + t.get<std::string>();
@@ -387,6 +429,7 @@ void placeInstance(World& w, const Json& j, const std::string& file) {
     static const std::set<std::string> keys = {"instance", "name", "tag", "active", "position", "euler", "scale"};
     for (auto& [k, v] : j.items())
         if (!keys.count(k)) fail(where + ": unknown key \"" + k + "\"");
+    budget.add(subtreeSize(*tmpl), where);
     SceneObject* o = w.instantiate(*tmpl);
     if (auto it = j.find("name"); it != j.end()) {
         if (!it->is_string()) fail(where + ": \"name\" must be a string");
@@ -405,42 +448,184 @@ void placeInstance(World& w, const Json& j, const std::string& file) {
     if (auto it = j.find("scale"); it != j.end()) o->transform().setLocalScale(vec3(*it, where + ": scale"));
 }
 
+/// Refuses emitter settings that cannot be meant and would stall a frame or eat memory.
+void checkEmitter(const ParticleSystem& ps, const std::string& where) {
+    const ParticleParams& p = ps.params;
+    auto field = [&](const char* n) { return where + ": field \"" + n + "\": "; };
+    auto atMost = [&](const char* n, double v, double lo, double hi) {
+        if (v < lo) fail(field(n) + fmtNumber(v) + " is below " + fmtNumber(lo));
+        if (v > hi) fail(field(n) + fmtNumber(v) + " is more than the limit of " + fmtNumber(hi));
+    };
+    auto range = [&](const char* n, float a, float b, bool nonNegative) {
+        if (nonNegative && a < 0) fail(field(n) + "[" + fmtNumber(a) + ", " + fmtNumber(b) + "] starts below 0");
+        if (a > b) fail(field(n) + "[" + fmtNumber(a) + ", " + fmtNumber(b) + "] is inverted (the first must not exceed the second)");
+    };
+    atMost("maxParticles", p.maxParticles, 0, kMaxParticlesPerEmitter);
+    atMost("emissionRate", p.emissionRate, 0, kMaxEmissionRate);
+    atMost("emissionPerMeter", p.emissionPerMeter, 0, kMaxEmissionRate);
+    atMost("duration", p.duration, 0, std::numeric_limits<float>::max());
+    atMost("startDelay", p.startDelay, 0, std::numeric_limits<float>::max());
+    range("startLifetime", p.lifetimeMin, p.lifetimeMax, true);
+    range("startSize", p.sizeMin, p.sizeMax, true);
+    range("startSpeed", p.speedMin, p.speedMax, false);
+    range("spin", p.spinMin, p.spinMax, false);
+    for (const ParticleBurst& b : p.bursts) {
+        atMost("bursts.count", b.count, 0, kMaxBurstCount);
+        atMost("bursts.cycles", b.cycles, 1, kMaxBurstCycles);
+        atMost("bursts.interval", b.interval, 0, std::numeric_limits<float>::max());
+        atMost("bursts.time", b.time, 0, std::numeric_limits<float>::max());
+    }
+    atMost("trailRate", ps.trailRate, 0, kMaxEmissionRate);
+    atMost("onDeathCount", ps.onDeathCount, 0, kMaxBurstCount);
+}
+
 void applyFields(World& w, std::vector<Pending>& pending) {
     for (auto& p : pending) {
         LoadVisitor v(w, *p.fields, p.where, p.fileRoot);
         p.comp->visitFields(v);
         v.finish();
+        if (auto* ps = dynamic_cast<ParticleSystem*>(p.comp)) checkEmitter(*ps, p.where);
     }
 }
 
-Json parseFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file + ": cannot open");
+/// nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+/// without its prefix; other texts lose only the bracketed id.
+std::string jsonErrorText(const nlohmann::json::exception& e) {
+    std::string w = e.what();
+    const std::string marker = "parse error at ";
+    if (size_t p = w.find(marker); p != std::string::npos) return w.substr(p + marker.size());
+    if (size_t p = w.find("] "); p != std::string::npos) return w.substr(p + 2);
+    return w;
+}
+
+/// Parses one document, refusing repeated keys (nlohmann keeps the last one silently,
+/// so a second "base" could hide a missing file) and nesting past kMaxJsonDepth (the
+/// loader walks objects recursively). Messages name the JSON path where it can be known.
+Json parseDocument(const std::string& text, const std::string& file) {
+    struct Level {
+        bool array;
+        long index = -1;
+        std::string key;
+        std::set<std::string> keys;
+    };
+    std::vector<Level> stack;
+    auto pathText = [&] {
+        std::string s;
+        for (const Level& l : stack) {
+            if (l.array) {
+                if (l.index >= 0) s += "[" + std::to_string(l.index) + "]";
+            } else if (!l.key.empty()) {
+                s += (s.empty() ? "" : ".") + l.key;
+            }
+        }
+        return s;
+    };
+    auto inArray = [&] {
+        if (!stack.empty() && stack.back().array) ++stack.back().index;
+    };
+    Json::parser_callback_t cb = [&](int, Json::parse_event_t ev, Json& parsed) {
+        switch (ev) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+            inArray();
+            if (stack.size() >= size_t(kMaxJsonDepth))
+                fail(file + ": nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            stack.push_back({ev == Json::parse_event_t::array_start, -1, {}, {}});
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!stack.empty()) stack.pop_back();
+            break;
+        case Json::parse_event_t::key: {
+            const std::string& k = parsed.get_ref<const std::string&>();
+            Level& top = stack.back();
+            top.key.clear();
+            if (!top.keys.insert(k).second) {
+                std::string at = pathText();
+                fail(file + ": " + (at.empty() ? "" : at + ": ") + "duplicate key \"" + k + "\"");
+            }
+            top.key = k;
+            break;
+        }
+        case Json::parse_event_t::value:
+            inArray();
+            break;
+        }
+        return true;
+    };
     try {
-        return Json::parse(in);
+        return Json::parse(text, cb);
     } catch (const nlohmann::json::parse_error& e) {
-        fail(file + ": not valid JSON (" + e.what() + ")");
+        fail(file + ": not valid JSON (" + jsonErrorText(e) + ")");
+    } catch (const nlohmann::json::exception& e) {
+        // out_of_range: a number past a double (1e400), before its own value event.
+        inArray();
+        std::string at = pathText();
+        fail(file + ": " + (at.empty() ? "" : at + ": ") + jsonErrorText(e));
     }
 }
 
-Json parseText(const std::string& text, const std::string& name) {
-    try {
-        return Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        fail(name + ": not valid JSON (" + e.what() + ")");
+/// The whole of a regular file, at most kMaxFileBytes. O_NONBLOCK: a FIFO must not hang us.
+std::string readFile(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) fail(file + ": cannot open (" + std::generic_category().message(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool dir = S_ISDIR(st.st_mode);
+        ::close(fd);
+        fail(file + (dir ? ": is a folder, not a file" : ": is not a regular file"));
     }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, size_t(n));
+            if (text.size() > kMaxFileBytes) {
+                ::close(fd);
+                fail(file + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+            }
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            int e = errno;
+            ::close(fd);
+            fail(file + ": cannot read (" + std::generic_category().message(e) + ")");
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
-void loadTemplates(World& w, const std::vector<std::pair<std::string, Json>>& docs) {
+Json parseFile(const std::string& file) { return parseDocument(readFile(file), file); }
+
+Json parseText(const std::string& text, const std::string& name) { return parseDocument(text, name); }
+
+void loadTemplates(World& w, const std::vector<std::pair<std::string, Json>>& docs, Budget& budget) {
     std::vector<Pending> pending;
     for (auto& [file, doc] : docs) {
-        SceneObject* root = buildObject(w, doc, nullptr, true, file, nullptr, pending, "");
+        SceneObject* root = buildObject(w, doc, nullptr, true, file, nullptr, pending, "", budget);
         w.registerTemplate(fs::path(file).stem().string(), root);
     }
     applyFields(w, pending);
 }
 
-void loadScene(World& w, const Json& doc, const std::string& name, const std::string& baseDir, int depth = 0) {
+void templateFolder(World& w, const std::string& folder, Budget& budget) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) fail(folder + ": no such template folder");
+    std::vector<std::string> files;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json") files.push_back(it->path().string());
+    if (ec) fail(folder + ": cannot list the template folder (" + ec.message() + ")");
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::string, Json>> docs;
+    for (auto& f : files) docs.emplace_back(f, parseFile(f));
+    loadTemplates(w, docs, budget);
+}
+
+void loadScene(World& w, const Json& doc, const std::string& name, const std::string& baseDir, Budget& budget,
+               int depth = 0) {
     if (!doc.is_object()) fail(name + ": a scene must be a JSON object");
     for (auto& [k, v] : doc.items())
         if (k != "templates" && k != "objects" && k != "settings" && k != "base")
@@ -450,11 +635,12 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
         if (!it->is_string()) fail(name + ": \"base\" must be a scene file name");
         if (depth >= 8) fail(name + ": \"base\" scenes nest too deep");
         fs::path basePath = fs::path(baseDir) / it->get<std::string>();
-        loadScene(w, parseFile(basePath.string()), basePath.string(), basePath.parent_path().string(), depth + 1);
+        loadScene(w, parseFile(basePath.string()), basePath.string(), basePath.parent_path().string(), budget,
+                  depth + 1);
     }
     if (auto it = doc.find("templates"); it != doc.end()) {
         if (!it->is_string()) fail(name + ": \"templates\" must be a folder name");
-        loadTemplateFolder(w, (fs::path(baseDir) / it->get<std::string>()).string());
+        templateFolder(w, (fs::path(baseDir) / it->get<std::string>()).string(), budget);
     }
     if (auto it = doc.find("settings"); it != doc.end()) {
         if (!it->is_object()) fail(name + ": \"settings\" must be an object");
@@ -481,9 +667,9 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
             if (!it->is_array()) fail(name + ": \"objects\" must be an array");
             for (auto& o : *it) {
                 if (o.is_object() && o.contains("instance"))
-                    placeInstance(w, o, name);
+                    placeInstance(w, o, name, budget);
                 else
-                    buildObject(w, o, nullptr, false, name, nullptr, pending, "");
+                    buildObject(w, o, nullptr, false, name, nullptr, pending, "", budget);
             }
         }
         applyFields(w, pending);
@@ -497,37 +683,60 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
     w.endBatch();
 }
 
+/// Runs one load; any other error a library throws becomes a LoadError naming the file.
+template <class F>
+auto guarded(const std::string& name, F&& f) {
+    try {
+        return f();
+    } catch (const LoadError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        fail(name + ": out of memory while loading");
+    } catch (const std::exception& e) {
+        fail(name + ": " + e.what());
+    }
+}
+
 }  // namespace
 
 void loadTemplateFiles(World& w, const std::vector<std::string>& files) {
-    std::vector<std::pair<std::string, Json>> docs;
-    for (auto& f : files) docs.emplace_back(f, parseFile(f));
-    loadTemplates(w, docs);
+    guarded(files.empty() ? std::string("templates") : files.front(), [&] {
+        Budget budget;
+        std::vector<std::pair<std::string, Json>> docs;
+        for (auto& f : files) docs.emplace_back(f, parseFile(f));
+        loadTemplates(w, docs, budget);
+    });
 }
 
 void loadTemplateFolder(World& w, const std::string& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) fail(folder + ": no such template folder");
-    std::vector<std::string> files;
-    for (auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() == ".json") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    loadTemplateFiles(w, files);
+    guarded(folder, [&] {
+        Budget budget;
+        templateFolder(w, folder, budget);
+    });
 }
 
 void loadSceneFile(World& w, const std::string& file) {
-    loadScene(w, parseFile(file), file, fs::path(file).parent_path().string());
+    guarded(file, [&] {
+        Budget budget;
+        loadScene(w, parseFile(file), file, fs::path(file).parent_path().string(), budget);
+    });
 }
 
 void loadSceneText(World& w, const std::string& text, const std::string& name, const std::string& baseDir) {
-    loadScene(w, parseText(text, name), name, baseDir);
+    guarded(name, [&] {
+        Budget budget;
+        loadScene(w, parseText(text, name), name, baseDir, budget);
+    });
 }
 
 SceneObject* loadTemplateText(World& w, const std::string& text, const std::string& templateName) {
-    std::vector<std::pair<std::string, Json>> docs;
-    docs.emplace_back(templateName + ".json", parseText(text, templateName + ".json"));
-    loadTemplates(w, docs);
-    return w.findTemplate(templateName);
+    return guarded(templateName + ".json", [&] {
+        Budget budget;
+        std::vector<std::pair<std::string, Json>> docs;
+        docs.emplace_back(templateName + ".json", parseText(text, templateName + ".json"));
+        loadTemplates(w, docs, budget);
+        return w.findTemplate(templateName);
+    });
 }
 
 }  // namespace eng

@@ -4,9 +4,16 @@
 // "components": {"Type": {field: value}}, "children": [...]}. A reference field
 // holds a path relative to the file's root object ("." for the root, "FIT/Flame"),
 // "template:NAME" for another template's root, or null. Clips are sound names.
-// Any unknown key or field, wrong type, or reference that resolves to nothing is a
-// LoadError naming the file, the object path and the field.
+// Any unknown key or field, repeated key, wrong type, number out of range, reference
+// that resolves to nothing, or file that cannot be read is a LoadError naming the
+// file and, where known, the object path and the field. No other exception escapes.
+//
+// Limits (past them a file is refused, as it could only stall or exhaust the game;
+// docs/RELIABILITY.md lists them): see the constants below. Emitters must also have
+// non-negative counts, rates and times, and ranges whose first value does not exceed
+// the second (lifetimes and sizes from 0).
 #pragma once
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +22,15 @@ namespace eng {
 
 class World;
 class SceneObject;
+
+inline constexpr size_t kMaxFileBytes = 16u << 20;   ///< one scene or template file
+inline constexpr int kMaxJsonDepth = 100;           ///< nesting of JSON arrays and objects
+inline constexpr int kMaxObjectDepth = 32;          ///< levels of "children"
+inline constexpr int kMaxLoadObjects = 4096;        ///< objects one load makes, instances included
+inline constexpr int kMaxParticlesPerEmitter = 100000;
+inline constexpr double kMaxEmissionRate = 100000;  ///< per second, per metre, trail rate
+inline constexpr int kMaxBurstCount = 100000;       ///< particles of one burst cycle, onDeathCount
+inline constexpr int kMaxBurstCycles = 1000;
 
 class LoadError : public std::runtime_error {
 public:

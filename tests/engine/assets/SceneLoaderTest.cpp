@@ -2,6 +2,7 @@
 // template name and placed template instances; and the errors, each naming the
 // file, the object path and the field.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -197,9 +198,9 @@ TEST_F(Loader, LoadsASceneWithInstancesFromItsTemplateFolder) {
 }
 
 struct ErrorCase {
-    const char* name;
-    const char* scene;
-    const char* message;  // the whole text, or its start when it ends in "..."
+    std::string name;
+    std::string scene;
+    std::string message;  // the whole text, or its start when it ends in "..."
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.name;
@@ -217,12 +218,12 @@ TEST_P(LoaderError, NamesFileObjectAndField) {
     } catch (const LoadError& e) {
         got = e.what();
     }
-    std::string want = c.message;
-    if (want.size() > 3 && want.ends_with("...")) {
-        want.resize(want.size() - 3);
-        EXPECT_EQ(got.substr(0, want.size()), want) << got;
+    // "..." stands for any text: the message starts with what is before it and ends with what follows.
+    if (size_t dots = c.message.find("..."); dots != std::string::npos) {
+        std::string head = c.message.substr(0, dots), tail = c.message.substr(dots + 3);
+        EXPECT_TRUE(got.starts_with(head) && got.ends_with(tail) && got.size() >= head.size() + tail.size()) << got;
     } else {
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(got, c.message);
     }
     // A scene that fails leaves nothing of itself behind, and wakes nothing.
     EXPECT_EQ(w.roots(), std::vector<SceneObject*>{keep});
@@ -283,6 +284,67 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bad_json", R"({"objects": [)", "bad.json: not valid JSON (..."}),
     [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+/// An object with `levels` levels of children below it.
+std::string nested(int levels) {
+    return R"({"objects": [)" + repeat(R"({"name": "N", "children": [)", levels) + R"({"name": "Leaf"})" +
+           repeat("]}", levels) + "]}";
+}
+/// One object with one emitter of these settings.
+std::string emitter(const std::string& fields) {
+    return R"({"objects": [{"name": "E", "components": {"ParticleSystem": {)" + fields + "}}}]}";
+}
+
+// Hostile or mistaken files: each once hung, crashed or was taken silently.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LoaderError,
+    ::testing::Values(
+        ErrorCase{"number_past_double", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})",
+                  "bad.json: objects[0].position[1]: number overflow parsing '1e400'"},
+        ErrorCase{"number_past_float", R"({"objects": [{"name": "A", "position": [0, 1e39, 0]}]})",
+                  "bad.json: A: position: 1e+39 is out of range"},
+        ErrorCase{"integer_past_int", emitter(R"("maxParticles": 4294967296)"),
+                  R"(bad.json: E: ParticleSystem: field "maxParticles": 4294967296 is out of range)"},
+        ErrorCase{"duplicate_top_key", R"({"objects": [], "objects": []})", R"(bad.json: duplicate key "objects")"},
+        ErrorCase{"duplicate_nested_key", R"({"objects": [{"name": "A"}, {"name": "B", "name": "C"}]})",
+                  R"(bad.json: objects[1]: duplicate key "name")"},
+        ErrorCase{"duplicate_field", emitter(R"("emissionRate": 1, "emissionRate": 2)"),
+                  R"(bad.json: objects[0].components.ParticleSystem: duplicate key "emissionRate")"},
+        ErrorCase{"json_nesting", R"({"objects": [)" + repeat("[", 100000) + repeat("]", 100000) + "]}",
+                  "bad.json: nesting deeper than 100 levels"},
+        ErrorCase{"children_nesting", nested(40), "bad.json: N/N/N/...: \"children\" nest deeper than 32 levels"},
+        ErrorCase{"too_many_objects",
+                  R"({"objects": [)" + repeat(R"({"name": "A"}, )", 5000) + R"({"name": "Z"}]})",
+                  "bad.json: A: more than 4096 objects in one load"},
+        ErrorCase{"too_many_instances",
+                  R"({"objects": [)" + repeat(R"({"instance": "Spark"}, )", 5000) + R"({"instance": "Spark"}]})",
+                  "bad.json: Spark: more than 4096 objects in one load"},
+        ErrorCase{"max_particles_huge", emitter(R"("maxParticles": 2000000000, "emissionRate": 1e9)"),
+                  R"(bad.json: E: ParticleSystem: field "maxParticles": 2e+09 is more than the limit of 100000)"},
+        ErrorCase{"max_particles_negative", emitter(R"("maxParticles": -5)"),
+                  R"(bad.json: E: ParticleSystem: field "maxParticles": -5 is below 0)"},
+        ErrorCase{"emission_rate_huge", emitter(R"("emissionRate": 1e9)"),
+                  R"(bad.json: E: ParticleSystem: field "emissionRate": 1e+09 is more than the limit of 100000)"},
+        ErrorCase{"emission_rate_negative", emitter(R"("emissionRate": -1)"),
+                  R"(bad.json: E: ParticleSystem: field "emissionRate": -1 is below 0)"},
+        ErrorCase{"burst_count_huge", emitter(R"("bursts": [{"time": 0, "count": 1000000000}])"),
+                  R"(bad.json: E: ParticleSystem: field "bursts.count": 1e+09 is more than the limit of 100000)"},
+        ErrorCase{"burst_cycles_zero", emitter(R"("bursts": [{"count": 5, "cycles": 0}])"),
+                  R"(bad.json: E: ParticleSystem: field "bursts.cycles": 0 is below 1)"},
+        ErrorCase{"lifetime_inverted", emitter(R"("startLifetime": [0, -1])"),
+                  R"(bad.json: E: ParticleSystem: field "startLifetime": [0, -1] is inverted (the first must not exceed the second))"},
+        ErrorCase{"size_negative", emitter(R"("startSize": [-1, 2])"),
+                  R"(bad.json: E: ParticleSystem: field "startSize": [-1, 2] starts below 0)"},
+        ErrorCase{"speed_inverted", emitter(R"("startSpeed": [5, 1])"),
+                  R"(bad.json: E: ParticleSystem: field "startSpeed": [5, 1] is inverted (the first must not exceed the second))"},
+        ErrorCase{"duration_negative", emitter(R"("duration": -2)"),
+                  R"(bad.json: E: ParticleSystem: field "duration": -2 is below 0)"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Loader, TemplateErrorsNameTheTemplateFile) {
     struct Case {
         const char* text;
@@ -329,11 +391,28 @@ TEST_F(Loader, ASceneBuildsOnItsBaseAndAnErrorInTheBaseNamesIt) {
     for (SceneObject* o : w.roots()) roots.push_back(o->name);
     EXPECT_EQ(roots, (std::vector<std::string>{"Ground", "Pad"})) << "the base's objects come first";
     EXPECT_FALSE(w.renderSettings().nightSky) << "and so do its settings";
-    try {
-        loadSceneFile(w, (dir / "broken.json").string());
-        ADD_FAILURE() << "a missing base must fail";
-    } catch (const LoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("missing.json: cannot open"), std::string::npos) << e.what();
+    // A base that is not a readable file is a clear error, never a hang or an abort.
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    write(dir / "big.json", std::string(kMaxFileBytes + 1, ' '));
+    struct Case {
+        const char* base;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"stages/missing.json", "stages/missing.json: cannot open (No such file or directory)"},
+             Case{"stages", "stages: is a folder, not a file"},
+             Case{"pipe.json", "pipe.json: is not a regular file"},
+             Case{"show.json/x.json", "show.json/x.json: cannot open (Not a directory)"},
+             Case{"big.json", "big.json: larger than 16 MiB"},
+         }) {
+        write(dir / "broken.json", std::string(R"({"base": ")") + c.base + R"(", "objects": []})");
+        std::string got;
+        try {
+            loadSceneFile(w, (dir / "broken.json").string());
+        } catch (const LoadError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, (dir / c.message).string());
     }
     fs::remove_all(dir);
 }
