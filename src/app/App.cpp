@@ -26,6 +26,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/World.h"
+#include "host/DesktopHost.h"
 #include "ui/UIController.h"
 
 namespace fw {
@@ -64,6 +65,7 @@ struct AppRun {
     Trace trace;
     bool traceOpen = false;
     eng::StoredSettings settings;
+    std::unique_ptr<host::DesktopHost> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::SdlWindow> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames, made on the first screenshot
     std::unique_ptr<backend::AudioOutput> audio;
@@ -91,6 +93,7 @@ struct AppRun {
         return code;
     }
 
+    void setUpHost();
     void wireScreenshot();
     void wirePick();
     std::optional<int> wireAudio();
@@ -134,6 +137,7 @@ std::optional<int> AppRun::setUp() {
         }
     }
 
+    setUpHost();
     registerGameComponents();
     try {
         eng::loadSceneFile(world, opt.scene.empty() ? defaultScene() : opt.scene);
@@ -142,6 +146,21 @@ std::optional<int> AppRun::setUp() {
         return abort(2);
     }
     return std::nullopt;
+}
+
+// The native side the publisher layer talks to: options first, then stored overrides
+// for what the options leave unset.
+void AppRun::setUpHost() {
+    host::HostConfig hc;
+    hc.applyStored(settings);
+    if (opt.channel) hc.channel = *opt.channel;
+    if (opt.ads) host::parseAdAvailability(*opt.ads, hc.ads);
+    if (opt.sdkDebug) hc.sdkDebug = true;
+    if (opt.ownExit) hc.ownExitDialog = true;
+    host = std::make_unique<host::DesktopHost>(world, hc, host::StatsLog(host::StatsLog::defaultPath()));
+    host->activity().onCall = [this](const std::string& method, const nlohmann::json& args) {
+        trace.nativeCall(world, method, args);
+    };
 }
 
 std::optional<int> AppRun::wire() {

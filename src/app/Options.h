@@ -1,5 +1,6 @@
 // The command line of the program, parsed by main.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace fw {
@@ -16,6 +17,11 @@ struct Options {
     std::string prefs;        // settings file; empty: the default place
     std::string scene;        // empty: the bundled scene
     std::string audioOut;     // headless: WAV file of the mixed sound
+    // The desktop host's answers for the publisher SDK; unset: stored "HOST_*" or defaults.
+    std::optional<std::string> channel;
+    std::optional<std::string> ads;  // "ready", "none" or "slow"
+    bool sdkDebug = false;
+    bool ownExit = false;
 };
 
 /// Runs the game with these options; returns the process exit code.

@@ -53,7 +53,7 @@ void Trace::snapshot(eng::World& w, int frame) {
     line(j.dump());
 }
 
-void Trace::nativeCall(eng::World& w, const std::string& method, const std::vector<std::string>& args) {
+void Trace::nativeCall(eng::World& w, const std::string& method, const nlohmann::json& args) {
     if (!active()) return;
     Json j;
     (void)w;

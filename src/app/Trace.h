@@ -2,6 +2,7 @@
 // the host and the exit code, each stamped with the frame and the game time.
 #pragma once
 #include <fstream>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ public:
     void attachLog(eng::World& w);
     void detachLog();
     void snapshot(eng::World& w, int frame);
-    void nativeCall(eng::World& w, const std::string& method, const std::vector<std::string>& args);
+    /// A call into the host with its arguments (a JSON array).
+    void nativeCall(eng::World& w, const std::string& method, const nlohmann::json& args);
     void exit(int frame, int code);
     /// The frame that log lines are stamped with: the one being run, or about to run.
     void setFrame(int f) { frame_ = f; }

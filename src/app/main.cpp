@@ -21,6 +21,11 @@ int main(int argc, char** argv) {
     cli.add_option("--prefs", o.prefs, "Settings file (default $XDG_CONFIG_HOME/fireworks/settings.json)");
     cli.add_option("--scene", o.scene, "Scene file to load instead of the bundled one")->check(CLI::ExistingFile);
     cli.add_option("--audio-out", o.audioOut, "Headless: write the mixed sound of the run to this WAV file");
+    cli.add_option("--channel", o.channel, "Distribution channel the desktop host reports (e.g. oppo, vivo)");
+    cli.add_option("--ads", o.ads, "Simulated ad readiness: ready, none, or slow (ready a few seconds after start)")
+        ->check(CLI::IsMember({"ready", "none", "slow"}));
+    cli.add_flag("--sdk-debug", o.sdkDebug, "The publisher SDK reports debug mode: every ad counts as ready and watched");
+    cli.add_flag("--own-exit", o.ownExit, "The channel brings its own exit dialog for the back key");
     try {
         cli.parse(argc, argv);
         if (!size.empty()) {

@@ -1,0 +1,105 @@
+// The desktop stand-in for the Android host activity: it answers every method the
+// publisher layer calls by name (ads, channel, exit dialog, pages, statistics,
+// debug dialog) and sends the SDK's "VideoCallBack" through the world's native
+// message queue, as a phone's SDK would. Each call is reported to `onCall` with
+// its arguments (a map argument as an object of its entries) for the trace.
+//
+// What it shows (simulated ads, the channel's exit dialog, the debug dialog) is
+// state here; HostOverlay draws it and feeds taps back. Main thread only.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/HostConfig.h"
+#include "host/StatsLog.h"
+#include "publisher/sdk/NativeRuntime.h"
+
+namespace eng {
+class World;
+}
+
+namespace host {
+
+/// "java.util.HashMap" of the desktop runtime: string keys and values, by "put".
+class HostMap : public Kf::NativeObject {
+public:
+    std::string ClassName() const override { return "java.util.HashMap"; }
+    Kf::NativeValue Call(const std::string& method, const std::vector<Kf::NativeArg>& args) override;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+class DesktopActivity : public Kf::NativeObject {
+public:
+    DesktopActivity(eng::World& w, HostConfig cfg, StatsLog stats);
+
+    std::string ClassName() const override { return "fw.host.DesktopActivity"; }
+    Kf::NativeValue Call(const std::string& method, const std::vector<Kf::NativeArg>& args) override;
+
+    /// Every call with its arguments, before it is answered.
+    std::function<void(const std::string& method, const nlohmann::json& args)> onCall;
+    /// Opens a bundled page ("agreement", "privacy", "more-games"); unset headless.
+    std::function<void(const std::string& page)> openPage;
+
+    // ---- what is on screen
+    enum class AdKind { Interstitial, Rewarded };
+    struct FullScreenAd {
+        std::string position;
+        AdKind kind;
+        double openedAt;  // unscaled seconds
+    };
+    struct NativeBox {
+        int32_t width, height, x, y;  // pixels, x and y from the top-left corner
+    };
+    const std::optional<FullScreenAd>& fullScreenAd() const { return ad_; }
+    const std::map<std::string, NativeBox>& nativeAds() const { return natives_; }
+    bool bannerShown() const { return banner_; }
+    bool exitDialogShown() const { return exitDialog_; }
+    bool debugDialogShown() const { return debugDialog_; }
+    /// Seconds left of the rewarded video shown now (0 when none).
+    double videoSecondsLeft() const;
+    /// Recent statistics events, newest last, for the debug dialog.
+    const std::deque<std::string>& recentEvents() const { return recent_; }
+    const HostConfig& config() const { return cfg_; }
+    bool adReady(const std::string& position) const;
+
+    // ---- what the player does with it
+    /// Per frame: a rewarded video that ran its length ends as watched.
+    void tick();
+    /// The close control of the ad on screen: an interstitial ends as shown, a
+    /// rewarded video before its end as not watched.
+    void closeFullScreenAd();
+    /// The exit dialog's buttons.
+    void exitDialogQuit();
+    void exitDialogCancel() { exitDialog_ = false; }
+    void closeDebugDialog() { debugDialog_ = false; }
+
+private:
+    using Args = std::vector<Kf::NativeArg>;
+    void endAd(bool watched);
+    void recordEvent(const std::string& id, const Kf::NativeArg* attrs);
+    double now() const;
+
+    eng::World& world_;
+    HostConfig cfg_;
+    StatsLog stats_;
+    std::map<std::string, std::function<Kf::NativeValue(const Args&)>> methods_;
+    std::optional<FullScreenAd> ad_;
+    std::map<std::string, NativeBox> natives_;
+    bool banner_ = false;
+    bool exitDialog_ = false;
+    bool debugDialog_ = false;
+    std::deque<std::string> recent_;
+    int sidCounter_ = 0;
+};
+
+/// Arguments as JSON: strings, numbers, null, and a map as an object of its entries.
+nlohmann::json argsJson(const std::vector<Kf::NativeArg>& args);
+
+}  // namespace host
