@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "effects/FireworkSounds.h"
 #include "engine/assets/SoundSynth.h"
 #include "engine/assets/Wav.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sounds_to_wav: cannot make %s: %s\n", dir.c_str(), ec.message().c_str());
         return 1;
     }
+    registerFireworkSounds();
     int failures = 0;
     for (const std::string& name : eng::soundNames()) {
         eng::ClipPtr clip = eng::synthesizeSound(name);

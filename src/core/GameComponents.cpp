@@ -5,6 +5,8 @@
 #include "core/PyroSpawner.h"
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
+#include "effects/FireworkSounds.h"
+#include "effects/FireworkTextures.h"
 #include "effects/RAND_ANGLE.h"
 #include "effects/fitil.h"
 #include "effects/rocket.h"
@@ -12,6 +14,9 @@
 
 void registerGameComponents() {
     eng::registerEngineComponents();
+    // Scenes name the fireworks' clips and textures, so they come first.
+    registerFireworkSounds();
+    registerFireworkTextures();
     eng::registerComponent<MainController>();
     eng::registerComponent<Pyrotechnics>();
     eng::registerComponent<PyroSpawner>();

@@ -1,7 +1,8 @@
 // Registers every game behaviour under the name scene files use.
 #pragma once
 
-/// Engine and game component types; call once before loading scenes.
+/// Engine and game component types, and the fireworks' sounds and textures; call
+/// before loading scenes (repeat calls are harmless).
 void registerGameComponents();
 
 // Each family of behaviours registers itself here; called by registerGameComponents.

@@ -1,12 +1,11 @@
-// The engine's sound synthesiser: every clip the game plays is computed here, from
-// noise, oscillators and filters, with fixed seeds, so a clip is the same on every run
-// and every machine that rounds floats the same way. No recorded audio is used.
+// The engine's sound synthesiser: clips are computed from recipes, functions of fixed
+// values and fixed seeds built from the blocks in SynthDsp.h, so a clip is the same on
+// every run and every machine that rounds floats the same way. No recorded audio is used.
+// The engine holds no recipes of its own: the game registers them by name at start-up,
+// before a scene that names them loads.
 //
-// Clips are mono float at 44100 Hz, peak below 0.99, no DC, with short fades at both
-// ends. Names: "whistle1".."whistle3" (rocket launch), "bang1", "bang2" (shell bursts),
-// "crackle" (crackling burst), "fuse_hiss" and "sparkler_fizz" (loopable, with a brief
-// sputter gap at the seam), "tube_shot" (battery tube firing), "report" (second report
-// of a shell), "firecracker", "dynamite", "spinner_whistle", "smoke_hiss", "confetti_pop".
+// Clips are mono float at 44100 Hz. Every recipe's samples go through synth::finish with
+// the recipe's peak and fades: no DC, short fades at both ends, the peak given.
 //
 // Use findSound() in the game: it makes each clip once and shares it. synthesizeSound()
 // always computes afresh (tools and tests). Making one clip takes a few milliseconds.
@@ -19,10 +18,22 @@
 
 namespace eng {
 
-/// Computes the named clip afresh; nullptr for a name the synthesiser does not know.
+/// How to make one named clip.
+struct SoundRecipe {
+    std::string name;
+    std::vector<float> (*make)();  // raw samples at synth::kRate; levels are relative
+    float peak;                    // level against the other clips, below 1
+    float fadeIn, fadeOut;         // seconds
+};
+
+/// Adds a recipe. A name registered twice keeps its first recipe, so registering the
+/// same set again is harmless. Safe to call from any thread.
+void registerSound(const SoundRecipe& recipe);
+
+/// Computes the named clip afresh; nullptr for a name no recipe has.
 ClipPtr synthesizeSound(std::string_view name);
 
-/// Every name synthesizeSound() knows, in a fixed order.
+/// Every registered name, in the order of registration.
 std::vector<std::string> soundNames();
 
 /// The named clip, computed on first use and shared after; nullptr for an unknown name.

@@ -1,4 +1,4 @@
-// Building blocks of the sound synthesiser (private to engine/assets/SoundSynth.cpp):
+// Building blocks of the sound synthesiser, for the recipes registered with SoundSynth.h:
 // noise, filters that tolerate a cutoff changing every sample, envelopes, echoes and
 // the final clean-up every clip goes through. All of it is plain float code with no
 // hidden state, so a clip made from a fixed seed is the same on every run.

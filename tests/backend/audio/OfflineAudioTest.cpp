@@ -18,10 +18,14 @@
 
 #include "backend/al/AlAudioOutput.h"
 #include "backend/al/OfflineAudio.h"
+#include "effects/FireworkSounds.h"
 #include "engine/assets/SoundSynth.h"
 #include "engine/math/Random.h"
 
 namespace {
+
+// The fireworks' clips are what the output plays in the game, so they are the test signals.
+const bool kRegistered = (registerFireworkSounds(), true);
 
 using backend::OfflineAudioOutput;
 using eng::AudioFrame;

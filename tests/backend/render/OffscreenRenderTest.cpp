@@ -9,10 +9,16 @@
 #include <cstdlib>
 
 #include "RenderTestUtil.h"
+#include "effects/FireworkTextures.h"
 #include "engine/math/Mathf.h"
 
 using namespace eng;
 using rtest::Image;
+
+namespace {
+// The sparkler stick's texture has marks at known v, which shows where the UVs land.
+const bool kRegistered = (registerFireworkTextures(), true);
+}  // namespace
 using rtest::Rgb;
 
 namespace {

@@ -1,7 +1,6 @@
 // Sub-emitters and burst sounds of the particle emitter component, through the frame.
 #include <gtest/gtest.h>
 
-#include "engine/assets/SoundSynth.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderComponents.h"
@@ -77,7 +76,9 @@ TEST(SubEmitters, EachBurstPlaysItsSoundOnceWhereTheEmitterIs) {
     candle->transform().setPosition({3, 1, 0});
     candle->params.duration = 3;
     candle->params.bursts = {{0.1f, 1, 3, 0.5f}};
-    candle->burstSound = findSound("tube_shot");
+    auto shot = std::make_shared<AudioClip>();
+    shot->samples.assign(44100, 0.25f);  // a second long, like a tube's shot
+    candle->burstSound = shot;
     ASSERT_TRUE(candle->burstSound);
     w.step(1.0 / 60);
     candle->play();

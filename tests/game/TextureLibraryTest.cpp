@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 
+#include "effects/FireworkTextures.h"
 #include "engine/assets/TextureLibrary.h"
 
 using namespace eng;
 
 namespace {
+
+// The engine's textures and the fireworks' own, as the game sees them after start-up.
+const bool kRegistered = (registerFireworkTextures(), true);
 
 int alphaAt(const TextureData& t, float u, float v) {
     int x = std::min(t.width - 1, int(u * float(t.width))), y = std::min(t.height - 1, int(v * float(t.height)));

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "effects/FireworkSounds.h"
 #include "engine/assets/SoundSynth.h"
 
 namespace {
+
+// Every test here reads the registry the game fills at start-up.
+const bool kRegistered = (registerFireworkSounds(), true);
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -161,7 +165,7 @@ TEST_P(SoundClip, HasTheShapeOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(Clips, SoundClip, testing::ValuesIn(kClips),
                          [](const testing::TestParamInfo<ClipCase>& i) { return std::string(i.param.name); });
 
-TEST(SoundSynth, KnowsExactlyTheTabledClips) {
+TEST(FireworkSounds, KnowsExactlyTheTabledClips) {
     std::set<std::string> names;
     for (const ClipCase& c : kClips) names.insert(c.name);
     std::vector<std::string> listed = eng::soundNames();
@@ -172,7 +176,7 @@ TEST(SoundSynth, KnowsExactlyTheTabledClips) {
     EXPECT_EQ(eng::synthesizeSound(""), nullptr);
 }
 
-TEST(SoundSynth, IsDeterministicAndFindSoundShares) {
+TEST(FireworkSounds, IsDeterministicAndFindSoundShares) {
     for (const std::string& name : eng::soundNames()) {
         eng::ClipPtr a = eng::synthesizeSound(name), b = eng::synthesizeSound(name);
         ASSERT_TRUE(a && b);
@@ -183,7 +187,7 @@ TEST(SoundSynth, IsDeterministicAndFindSoundShares) {
     }
 }
 
-TEST(SoundSynth, ClipsOfOneKindDiffer) {
+TEST(FireworkSounds, ClipsOfOneKindDiffer) {
     auto w1 = eng::findSound("whistle1"), w2 = eng::findSound("whistle2"), w3 = eng::findSound("whistle3");
     EXPECT_NE(w1->samples.size(), w2->samples.size());
     EXPECT_NE(w2->samples.size(), w3->samples.size());
