@@ -34,4 +34,8 @@ done <<'TABLE'
 12 Candle candle 520
 13 Confetti confetti 90
 14 Sparkler sparkler 400
+15 RocketPalm rocket_palm 560
+16 CandleCrackle candle_crackle 500
+17 SmokeViolet smoke_violet 700
+18 BatteryFan battery_fan 470
 TABLE

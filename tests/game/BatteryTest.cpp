@@ -1,7 +1,7 @@
 // The battery cake and its shells: the turn and shot source at start, the wait for
 // the fuse, the serpentine grid, the burst index cycle with the finale row, the
 // pauses with and without `End`, the shell's flight, burst, sounds and second
-// report, and the three catalogue cakes played through the real scene.
+// report, and the four catalogue cakes played through the real scene.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -536,14 +536,14 @@ TEST_F(BatteryTest, AnIndexPastTheBurstListLeavesOnlySmoke) {
     for (snarad* s : shells(b)) EXPECT_TRUE(s->boom);
 }
 
-// The three catalogue cakes through the real scene: picked, tapped and played out.
+// The four catalogue cakes through the real scene: picked, tapped and played out.
 TEST(BatteryScene, EveryCakeOfTheCataloguePlaysItsWholeShow) {
     struct Case {
         int id;
         const char* root;
         int shots;
     };
-    const Case cases[] = {{5, "Battery25", 25}, {6, "BatteryRandom", 16}, {7, "BatteryFinale", 36}};
+    const Case cases[] = {{5, "Battery25", 25}, {6, "BatteryRandom", 16}, {7, "BatteryFinale", 36}, {18, "BatteryFan", 21}};
     gt::Registered registered;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);

@@ -25,7 +25,9 @@ namespace {
 using Json = nlohmann::json;
 
 // Only the files these fireworks need, so the tests do not hang on the rest of the folder.
-const std::vector<std::string> kFiles = {"fx_fuse_fire", "fx_fuse_smoke", "fx_trail_gold", "smoke_bomb", "candle", "confetti", "sparkler"};
+const std::vector<std::string> kFiles = {"fx_fuse_fire", "fx_fuse_smoke", "fx_trail_gold", "fx_trail_silver",
+                                         "fx_crackle_candle", "smoke_bomb", "candle", "confetti", "sparkler",
+                                         "candle_crackle", "smoke_violet"};
 
 class FountainsTest : public gt::GameTest {
 protected:
@@ -337,7 +339,8 @@ TEST_F(FountainsTest, ASparklerWhoseClockStartsAtTheEndNeverLights) {
 TEST_F(FountainsTest, EachShowPlaysFromThePickAndATapToItsEnd) {
     addCamera();
     Json list = Json::array();
-    for (const char* t : {"smoke_bomb", "candle", "confetti", "sparkler"}) list.push_back(std::string("template:") + t);
+    for (const char* t : {"smoke_bomb", "candle", "confetti", "sparkler", "candle_crackle", "smoke_violet"})
+        list.push_back(std::string("template:") + t);
     Json scene = {{"objects",
                    {{{"name", "PyroSpawner"}, {"components", {{"PyroSpawner", Json::object()}}}},
                     {{"name", "PyroController"},
@@ -360,6 +363,10 @@ TEST_F(FountainsTest, EachShowPlaysFromThePickAndATapToItsEnd) {
          [](eng::SceneObject& o) { return !o.getComponent<CONFETI>()->zalp->isPlaying(); }},
         {14, "Sparkler", false, [](eng::SceneObject& o) { return o.getComponent<BENGAL>()->stop; },
          [](eng::SceneObject& o) { auto* b = o.getComponent<BENGAL>(); return b->offset >= 0.74f && !b->stop; }},
+        {16, "CandleCrackle", true, [](eng::SceneObject& o) { return o.getComponent<RIMSV>()->zalpa; },
+         [](eng::SceneObject& o) { return !o.getComponent<RIMSV>()->zalp->isPlaying(); }},
+        {17, "SmokeViolet", true, [](eng::SceneObject& o) { return o.getComponent<SMOKE>()->boom; },
+         [](eng::SceneObject& o) { return o.getComponent<SMOKE>()->stop; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
