@@ -98,6 +98,8 @@ struct AppRun {
     void wirePick();
     std::optional<int> wireAudio();
     void wireFrameOutput();
+    /// Frames the run steps; -1: until the game or the window quits.
+    int frameCount() const { return opt.frames >= 0 ? opt.frames : (headless ? 600 : -1); }
     void renderTo(backend::Renderer& r, int w, int h) { r.render(eng::gatherRenderFrame(world, w, h)); }
 };
 
@@ -110,6 +112,7 @@ std::optional<int> AppRun::setUp() {
     if (!opt.script.empty()) {
         try {
             actions = loadScript(opt.script);
+            if (frameCount() >= 0) checkScriptEnd(actions, frameCount(), opt.script);
         } catch (const ScriptError& e) {
             fail(e.what());
             return 2;
@@ -235,7 +238,7 @@ void AppRun::wireFrameOutput() {
 }
 
 void AppRun::loop() {
-    int frames = opt.frames >= 0 ? opt.frames : (headless ? 600 : -1);
+    int frames = frameCount();
     double fixedDt = opt.dt > 0 ? opt.dt : (headless ? 1.0 / 60.0 : 0);
     auto last = std::chrono::steady_clock::now();
     try {

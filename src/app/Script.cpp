@@ -179,7 +179,22 @@ std::string describeJsonError(const json::exception& e) {
     return p != std::string::npos ? w.substr(p + 2) : w;
 }
 
+/// Key names the engine's input knows: "A".."Z", "0".."9", "F1".."F12" and these.
+bool knownKey(const std::string& k) {
+    static const std::set<std::string> named = {"Escape", "LeftShift", "RightShift", "LeftControl", "Space", "Return",
+                                                "Tab",    "Backspace", "Up",         "Down",        "Left",  "Right"};
+    if (k.size() == 1) return (k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9');
+    if (k.size() >= 2 && k.size() <= 3 && k[0] == 'F' && k.find_first_not_of("0123456789", 1) == std::string::npos) {
+        int n = std::stoi(k.substr(1));
+        return n >= 1 && n <= 12 && k[1] != '0';
+    }
+    return named.count(k) > 0;
+}
+
 json parseLine(const std::string& text) {
+    // nlohmann stops at a NUL as if the input ended there; what follows it would be ignored.
+    if (size_t nul = text.find('\0'); nul != std::string::npos)
+        fail("a NUL byte at column " + std::to_string(nul + 1));
     // Track keys per open object: a repeated key would silently win in nlohmann.
     std::vector<std::set<std::string>> open;
     std::string duplicate;
@@ -249,6 +264,7 @@ ScriptAction parseAction(const std::string& text) {
     } else if (k == "key") {
         static const char* const states[] = {"down", "up"};
         a.key = f.requireString("key");
+        if (!knownKey(a.key)) fail("field \"key\": no key named " + inQuotes(a.key));
         a.down = f.choice(f.require("state"), "state", states, "\"down\" or \"up\"") == 0;
     } else if (k == "native") {
         a.object = f.requireString("object");
@@ -293,6 +309,13 @@ std::vector<ScriptAction> parseScript(std::istream& in, const std::string& fileN
     std::stable_sort(actions.begin(), actions.end(),
                      [](const ScriptAction& a, const ScriptAction& b) { return a.at < b.at; });
     return actions;
+}
+
+void checkScriptEnd(const std::vector<ScriptAction>& actions, int frames, const std::string& fileName) {
+    for (const ScriptAction& a : actions)
+        if (a.at >= frames)
+            throw ScriptError(fileName + ":" + std::to_string(a.line) + ": frame " + std::to_string(a.at) +
+                              " is past the last frame of the run (" + std::to_string(frames - 1) + ")");
 }
 
 std::vector<ScriptAction> loadScript(const std::string& path) {

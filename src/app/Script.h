@@ -6,7 +6,7 @@
 // sorted by `at`, stably, so actions of one frame keep the order of their lines.
 //
 // Lines that are blank or start with `#` or `//` are skipped. Everything else must be
-// an object with `at` (frame, integer >= 0) and `do` (the action), plus only the fields
+// exactly one JSON object (nothing after it, no NUL byte, no key twice) with `at` (frame, integer >= 0) and `do` (the action), plus only the fields
 // of that action; anything else is an error "<file>:<line>: <what>", for example
 // `run.jsonl:4: unknown field "objec" in "click"`. The harness exits with code 2 on it.
 //
@@ -15,7 +15,8 @@
 //   tap        x, y (pixels, origin bottom-left), with = "mouse" | "touch"
 //   touch      touches: [{id, phase, x, y, dx = 0, dy = 0}]
 //   mouse      x, y, left = none, right = none ("down" | "held" | "up"), scroll = 0
-//   key        key, state ("down" | "up")
+//   key        key (an engine key name: "A".."Z", "0".."9", "F1".."F12", "Escape", ...),
+//              state ("down" | "up")
 //   native     object, method, arg = ""
 //   snapshot   (nothing)
 //   screenshot file
@@ -78,6 +79,9 @@ struct ScriptAction {
 
 /// Parses a whole script; `fileName` only serves the messages. Throws ScriptError.
 std::vector<ScriptAction> parseScript(std::istream& in, const std::string& fileName);
+/// Throws a ScriptError naming the first action at or after frame `frames`: a run of
+/// that many frames would drop it silently (a late `quit` would lose its exit code).
+void checkScriptEnd(const std::vector<ScriptAction>& actions, int frames, const std::string& fileName);
 /// Reads and parses the file at `path`; a file that cannot be read is a ScriptError too.
 std::vector<ScriptAction> loadScript(const std::string& path);
 

@@ -1,7 +1,10 @@
 // The fireworks program: the desktop game in a window, or headless for tests,
 // screenshots and benchmarks, driven by a script.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <regex>
 
 #include "app/Options.h"
@@ -10,15 +13,26 @@ int main(int argc, char** argv) {
     fw::Options o;
     CLI::App cli{"Fireworks: pick a firework, tap it to light it, and watch the show."};
     cli.add_flag("--headless", o.headless, "Run without a window or sound card (tests, screenshots)");
-    cli.add_option("--frames", o.frames, "Number of frames to run (headless default 600; window: until closed)");
+    cli.add_option("--frames", o.frames, "Number of frames to run (headless default 600; window: until closed)")
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    // CLI11's own number checks let "nan" through and print 300 digits for "inf".
+    CLI::Validator seconds(
+        [](std::string& s) -> std::string {
+            char* end = nullptr;
+            double v = std::strtod(s.c_str(), &end);
+            if (s.empty() || *end || !std::isfinite(v) || v <= 0 || v > 1)
+                return "must be a number of seconds above 0 and at most 1, got " + s.substr(0, 20);
+            return "";
+        },
+        "SECONDS");
     cli.add_option("--dt", o.dt, "Fixed frame time in seconds (headless default 1/60; window: real time)")
-        ->check(CLI::PositiveNumber);
+        ->check(seconds);
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the random draws, for repeatable runs");
     cli.add_option("--script", o.script, "JSON Lines script of input actions")->check(CLI::ExistingFile);
     cli.add_option("--trace", o.trace, "Write a JSON Lines trace (log, snapshots, exit) to this file");
     std::string size;
     cli.add_option("--size", size, "Window or frame size in pixels, WxH (default 1280x720)");
-    cli.add_option("--prefs", o.prefs, "Settings file (default $XDG_CONFIG_HOME/fireworks/settings.json)");
+    auto* prefs = cli.add_option("--prefs", o.prefs, "Settings file (default $XDG_CONFIG_HOME/fireworks/settings.json)");
     cli.add_option("--scene", o.scene, "Scene file to load instead of the bundled one")->check(CLI::ExistingFile);
     cli.add_option("--audio-out", o.audioOut, "Headless: write the mixed sound of the run to this WAV file");
     cli.add_option("--channel", o.channel, "Distribution channel the desktop host reports (e.g. oppo, vivo)");
@@ -28,6 +42,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--own-exit", o.ownExit, "The channel brings its own exit dialog for the back key");
     try {
         cli.parse(argc, argv);
+        // An empty name must not fall back to the player's real settings (key D would wipe them).
+        if (prefs->count() > 0 && o.prefs.empty())
+            throw CLI::ValidationError("--prefs", "the settings file name is empty");
         if (!size.empty()) {
             std::smatch m;
             if (!std::regex_match(size, m, std::regex("([0-9]{1,5})x([0-9]{1,5})")))

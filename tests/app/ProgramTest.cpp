@@ -240,3 +240,48 @@ TEST(Program, GarbageSettingsStartWithDefaultsAndAreKeptAside) {
     EXPECT_NE(r.output.find("starting with defaults"), std::string::npos) << r.cmd << "\n" << r.output;
     EXPECT_EQ(slurp(dir / "prefs.json.corrupt"), garbage) << "the garbage is kept aside untouched";
 }
+
+// Input that once crashed, hung or was taken silently: each is refused before the run,
+// with exit code 2 and a short message.
+TEST(Program, HostileInputIsRefusedWithExitTwoAndAShortMessage) {
+    fs::path dir = tmpDir("hostile");
+    fs::create_directories(dir / "home" / "fireworks");
+    const std::string real = "{\n  \"WORKALPHA\": 1\n}\n";
+    write(dir / "home" / "fireworks" / "settings.json", real);
+    write(dir / "late.jsonl", "{\"at\":5000,\"do\":\"quit\",\"code\":9}\n");
+    write(dir / "wipe.jsonl", "{\"at\":1,\"do\":\"key\",\"key\":\"D\",\"state\":\"down\"}\n");
+    write(dir / "huge.json", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})");
+    write(dir / "folder.json", R"({"base": "home", "objects": []})");
+    const std::string prefs = " --prefs " + (dir / "prefs.json").string();
+    // Where the player's real settings would be: an empty --prefs once fell back to them.
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    std::string keepXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "home").c_str(), 1);
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"--dt nan" + prefs, "--dt: must be a number of seconds above 0 and at most 1, got nan"},
+             Case{"--dt inf" + prefs, "--dt: must be a number of seconds above 0 and at most 1, got inf"},
+             Case{"--dt 0" + prefs, "--dt: must be a number of seconds above 0 and at most 1, got 0"},
+             Case{"--frames -1" + prefs, "--frames: Value -1 not in range 0 to 2147483647"},
+             Case{"--prefs '' --script " + (dir / "wipe.jsonl").string(), "--prefs: the settings file name is empty"},
+             Case{"--frames 120 --script " + (dir / "late.jsonl").string() + prefs,
+                  "late.jsonl:1: frame 5000 is past the last frame of the run (119)"},
+             Case{"--scene " + (dir / "huge.json").string() + prefs,
+                  "huge.json: objects[0].position[1]: number overflow parsing '1e400'"},
+             Case{"--scene " + (dir / "folder.json").string() + prefs, "home: is a folder, not a file"},
+         }) {
+        RunResult r = run("--headless " + c.args, dir);
+        EXPECT_EQ(r.code, 2) << r.cmd << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.cmd << "\n" << r.output;
+        EXPECT_LT(r.output.size(), 300u) << r.cmd << "\n" << r.output;
+    }
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    // The empty --prefs above asked for key D: the player's real settings must be as they were.
+    EXPECT_EQ(slurp(dir / "home" / "fireworks" / "settings.json"), real);
+}

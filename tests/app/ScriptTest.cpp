@@ -136,7 +136,32 @@ class BadLine : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadLine, IsAnErrorNamingFileLineAndField) {
     const BadCase& c = GetParam();
-    EXPECT_EQ(errorOf(c.line), "script.jsonl:1: " + c.message);
+    std::string want = "script.jsonl:1: " + c.message;
+    std::string got = errorOf(c.line);
+    if (want.ends_with("...")) {
+        want.resize(want.size() - 3);
+        got = got.substr(0, want.size());
+    }
+    EXPECT_EQ(got, want);
+}
+
+TEST(Script, KnowsTheEngineKeyNames) {
+    for (const char* k : {"A", "Z", "0", "9", "F1", "F3", "F12", "Escape", "LeftShift", "Space", "Right"})
+        EXPECT_EQ(errorOf(std::string(R"({"at":1,"do":"key","state":"down","key":")") + k + "\"}"), "") << k;
+}
+
+TEST(Script, AnActionPastTheLastFrameIsAnError) {
+    std::istringstream in("{\"at\":0,\"do\":\"snapshot\"}\n{\"at\":119,\"do\":\"snapshot\"}\n"
+                          "{\"at\":5000,\"do\":\"quit\",\"code\":9}\n");
+    auto actions = fw::parseScript(in, "late.jsonl");
+    EXPECT_NO_THROW(fw::checkScriptEnd(actions, 5001, "late.jsonl"));
+    try {
+        fw::checkScriptEnd(actions, 120, "late.jsonl");
+        ADD_FAILURE() << "a quit at frame 5000 of a 120-frame run must be an error";
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "late.jsonl:3: frame 5000 is past the last frame of the run (119)");
+    }
+    EXPECT_THROW(fw::checkScriptEnd(actions, 119, "late.jsonl"), ScriptError) << "frame 119 of 119 frames (0..118)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,7 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"quit_code_range", R"({"at":1,"do":"quit","code":256})",
                 "field \"code\" must be an integer from 0 to 255"},
         BadCase{"pick_no_id", R"({"at":1,"do":"pick"})", "missing field \"id\" in \"pick\""},
-        BadCase{"pick_negative", R"({"at":1,"do":"pick","id":-2})", "field \"id\" must be a non-negative integer"}),
+        BadCase{"pick_negative", R"({"at":1,"do":"pick","id":-2})", "field \"id\" must be a non-negative integer"},
+        BadCase{"trailing_bytes", R"({"at":1,"do":"snapshot"} x)", "not valid JSON (column 26: ..."},
+        BadCase{"second_object", R"({"at":1,"do":"snapshot"}{"at":2,"do":"snapshot"})", "not valid JSON (column 25: ..."},
+        BadCase{"nul_after_object", std::string(R"({"at":1,"do":"snapshot"})") + '\0' + "junk",
+                "a NUL byte at column 25"},
+        BadCase{"nul_in_string", std::string(R"({"at":1,"do":"click","object":"A)") + '\0' + R"("})",
+                "a NUL byte at column 33"},
+        BadCase{"key_unknown", R"({"at":1,"do":"key","key":"Escpe","state":"down"})", "field \"key\": no key named \"Escpe\""},
+        BadCase{"key_lowercase", R"({"at":1,"do":"key","key":"d","state":"down"})", "field \"key\": no key named \"d\""},
+        BadCase{"key_f13", R"({"at":1,"do":"key","key":"F13","state":"down"})", "field \"key\": no key named \"F13\""}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(Script, SkipsBlankAndCommentLinesAndSortsStablyByFrame) {
