@@ -4,6 +4,7 @@
 
 #include "publisher/sdk/ADBase.h"
 #include "publisher/sdk/Extend/ClassRegistry.h"
+#include "publisher/sdk/ServiceBases.h"
 
 namespace Kf::Extend {
 
@@ -16,8 +17,11 @@ PlatformFactory make() {
 
 std::map<std::string, PlatformFactory> builtinPlatformClasses() {
     return {
-        {"Kf.ADAndroid", make<ADAndroid>()},
-        {"Kf.ADPc", make<ADPc>()},
+        {"Kf.ADAndroid", make<ADAndroid>()},     {"Kf.ADPc", make<ADPc>()},
+        {"Kf.CoreAndroid", make<CoreAndroid>()}, {"Kf.CorePc", make<CorePc>()},
+        {"Kf.PayAndroid", make<PayAndroid>()},   {"Kf.PayPc", make<PayPc>()},
+        {"Kf.ToolAndroid", make<ToolAndroid>()}, {"Kf.ToolPc", make<ToolPc>()},
+        {"Kf.TjAndroid", make<TjAndroid>()},     {"Kf.TjPc", make<TjPc>()},
     };
 }
 
