@@ -27,6 +27,7 @@
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/World.h"
 #include "host/DesktopHost.h"
+#include "host/LocalPages.h"
 #include "ui/UIController.h"
 
 namespace fw {
@@ -164,6 +165,12 @@ void AppRun::setUpHost() {
     host->activity().onCall = [this](const std::string& method, const nlohmann::json& args) {
         trace.nativeCall(world, method, args);
     };
+    // Pages open in the player's browser only when there is a player at the screen.
+    if (window)
+        host->activity().openPage = [](const std::string& page) {
+            std::string why;
+            if (!host::openLocalPage(page, &why)) eng::warning(why);
+        };
 }
 
 std::optional<int> AppRun::wire() {

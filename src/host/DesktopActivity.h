@@ -38,6 +38,8 @@ public:
 class DesktopActivity : public Kf::NativeObject {
 public:
     DesktopActivity(eng::World& w, HostConfig cfg, StatsLog stats);
+    DesktopActivity(const DesktopActivity&) = delete;  // its method table points at it
+    DesktopActivity& operator=(const DesktopActivity&) = delete;
 
     std::string ClassName() const override { return "fw.host.DesktopActivity"; }
     Kf::NativeValue Call(const std::string& method, const std::vector<Kf::NativeArg>& args) override;
