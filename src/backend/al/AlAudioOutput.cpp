@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "backend/al/AlDevice.h"
+#include "engine/audio/AudioSpace.h"
 #include "engine/math/Mathf.h"
 
 namespace backend {
@@ -51,10 +53,7 @@ Placement place(const eng::Voice& v, const eng::Vec3& listener, bool haveRadius)
     eng::Vec3 off = v.position - listener;
     float d = off.length();
     if (!std::isfinite(d)) d = 0, off = {};
-    float minD = std::max(finiteOr(v.minDistance, 1), 1e-3f);
-    float maxD = std::max(finiteOr(v.maxDistance, minD), minD);
-    float att = d <= minD ? 1.0f : minD / std::min(d, maxD);
-    float gain = std::clamp(finiteOr(v.volume, 0), 0.0f, kMaxGain) * (1.0f + (att - 1.0f) * b);
+    float gain = eng::distanceGain(std::min(finiteOr(v.volume, 0), kMaxGain), d, b, v.minDistance, v.maxDistance);
     if (b <= 0 || d < 1e-4f) return {gain, {}};
     float dist;
     if (haveRadius) {
@@ -86,11 +85,18 @@ struct AlAudioOutput::Impl {
         const eng::AudioClip* clip = nullptr;
         uint64_t seen = 0;  // last frame that listed the voice
         bool held = false;  // to be played when the global pause ends
+        float highGain = 1; // what its direct filter keeps of the highs
     };
 
     std::unique_ptr<AlDevice> device;
     bool floatBuffers = false;
     bool radius = false;
+    // EFX low-pass: one filter object, whose settings each source copies when attached
+    LPALGENFILTERS genFilters = nullptr;
+    LPALDELETEFILTERS deleteFilters = nullptr;
+    LPALFILTERI filteri = nullptr;
+    LPALFILTERF filterf = nullptr;
+    ALuint lowpass = 0;
     LPALDEFERUPDATESSOFT deferUpdates = nullptr;
     LPALPROCESSUPDATESSOFT processUpdates = nullptr;
     std::unordered_map<const eng::AudioClip*, Buffer> buffers;
@@ -162,8 +168,15 @@ struct AlAudioOutput::Impl {
         return true;
     }
 
-    void update(const eng::Voice& v, const Source& s, const eng::Vec3& listener) {
+    void update(const eng::Voice& v, Source& s, const eng::Vec3& listener) {
         Placement p = place(v, listener, radius);
+        float hf = std::clamp(finiteOr(v.highGain, 1), 0.0f, 1.0f);
+        if (lowpass && hf != s.highGain) {
+            filterf(lowpass, AL_LOWPASS_GAIN, 1.0f);
+            filterf(lowpass, AL_LOWPASS_GAINHF, hf);
+            alSourcei(s.id, AL_DIRECT_FILTER, hf < 1.0f ? ALint(lowpass) : ALint(AL_FILTER_NULL));
+            s.highGain = hf;
+        }
         alSourcef(s.id, AL_GAIN, p.gain);
         alSourcef(s.id, AL_PITCH, std::clamp(finiteOr(v.pitch, 1), 1e-3f, 16.0f));
         alSource3f(s.id, AL_POSITION, p.offset.x, p.offset.y, -p.offset.z);
@@ -192,6 +205,21 @@ AlAudioOutput::AlAudioOutput(std::unique_ptr<AlDevice> device) : impl_(std::make
         m.processUpdates = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
         if (!m.deferUpdates || !m.processUpdates) m.deferUpdates = nullptr, m.processUpdates = nullptr;
     }
+    if (alcIsExtensionPresent(m.device->device(), "ALC_EXT_EFX")) {
+        m.genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+        m.deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+        m.filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+        m.filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+        if (m.genFilters && m.deleteFilters && m.filteri && m.filterf) {
+            alGetError();
+            m.genFilters(1, &m.lowpass);
+            m.filteri(m.lowpass, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            if (alGetError() != AL_NO_ERROR) {
+                if (m.lowpass) m.deleteFilters(1, &m.lowpass);
+                m.lowpass = 0;
+            }
+        }
+    }
     alDistanceModel(AL_NONE);  // attenuation is computed here, from the voice's own distances
     alDopplerFactor(0.0f);     // voices carry no velocity; their pitch is the engine's
 }
@@ -203,6 +231,7 @@ AlAudioOutput::~AlAudioOutput() {
     m.sources.clear();
     for (auto& [clip, b] : m.buffers) alDeleteBuffers(1, &b.id);
     m.buffers.clear();
+    if (m.lowpass) m.deleteFilters(1, &m.lowpass);
 }
 
 void AlAudioOutput::submit(const eng::AudioFrame& f, double dt) {

@@ -11,11 +11,13 @@
 // z is negated for every position and direction handed to OpenAL. The AL listener sits
 // at the origin with the frame's orientation; a source is placed along its direction from
 // the listener. OpenAL's own distance model is off (AL_NONE): the output computes the
-// attenuation, inverse-clamped as minDistance / distance between minDistance and
-// maxDistance. Spatial blend b mixes flat and positioned sound: the gain is
-// volume * lerp(1, attenuation, b), and the source's spread (AL_EXT_SOURCE_RADIUS) goes
-// from all around the listener at b = 0 to a point at b = 1, so a half-blended voice is
-// heard from its side but not only from there.
+// attenuation as engine/audio/AudioSpace.h defines it (logarithmic, minDistance / distance
+// between minDistance and maxDistance). Spatial blend b mixes flat and positioned sound:
+// the gain is volume * lerp(1, attenuation, b), and the source's spread
+// (AL_EXT_SOURCE_RADIUS) goes from all around the listener at b = 0 to a point at b = 1,
+// so a half-blended voice is heard from its side but not only from there. A voice's
+// highGain below 1 (air, a reflector) goes through an EFX low-pass (ALC_EXT_EFX) whose
+// high-shelf gain it sets; without EFX the highs stay.
 //
 // Threading: construct, submit and destroy on one thread (the main thread).
 #pragma once

@@ -18,16 +18,20 @@ struct Voice {
     float spatialBlend = 0;  // 0 = flat 2D, 1 = fully positioned in 3D
     float minDistance = 1;   // full volume up to here
     float maxDistance = 500; // no further attenuation beyond here
+    float highGain = 1;      // share of the highs kept (air, a reflector's damping); 1 = all
     bool loop = false;
     Vec3 position;
     double playhead = 0;     // seconds into the clip, as the engine counts it
 };
 
+// `volume` already holds the source's volume, its per-play variation and its mixer
+// group's volume; the distance roll-off is the output's (engine/audio/AudioSpace.h).
+
 struct AudioFrame {
     Vec3 listenerPosition;
     Quat listenerRotation;
     bool paused = false;     // global pause: every voice holds its place
-    float masterVolume = 1;
+    float masterVolume = 1;  // 0 while muted
     std::vector<Voice> voices;
 };
 

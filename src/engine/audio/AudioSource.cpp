@@ -1,22 +1,45 @@
 #include "engine/audio/AudioSource.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/render/RenderComponents.h"
+#include "engine/math/Mathf.h"
 #include "engine/scene/World.h"
 
 namespace eng {
 
 void AudioSource::play() {
+    AudioSystem& a = object().world().audio();
     playing_ = clip != nullptr;
     playhead_ = 0;
-    voiceId_ = object().world().audio().newVoiceId();
+    delay_ = 0;
+    playGain_ = 1;
+    playPitch_ = 1;
+    voiceId_ = a.newVoiceId();
+    if (!playing_) return;
+    Random& r = a.chance();
+    if (randomVolume > 0) playGain_ = 1.0f - clamp01(randomVolume) * r.value();
+    if (randomPitch > 0) playPitch_ = 1.0f + clamp(randomPitch, 0.0f, 0.9f) * (2.0f * r.value() - 1.0f);
+    if (randomStart && loop && clip->length() > 0) playhead_ = std::fmod(double(r.value()) * clip->length(), clip->length());
+    delay_ = a.arrivalDelay(transform().position(), spatialBlend);
+    // a loop's echo would only blur it; one-shot sounds (bangs, shots, whistles) get theirs
+    if (!loop) {
+        Voice v;
+        v.clip = clip;
+        v.volume = mute ? 0 : volume * playGain_;
+        v.pitch = pitch * playPitch_;
+        v.spatialBlend = spatialBlend;
+        v.minDistance = minDistance;
+        v.maxDistance = maxDistance;
+        v.position = transform().position();
+        a.addEchoes(v, group);
+    }
 }
 
 void AudioSource::stop() {
     playing_ = false;
     playhead_ = 0;
+    delay_ = 0;
 }
 
 void AudioSource::onEnable() {
@@ -24,69 +47,5 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::onDisable() { stop(); }
-
-void AudioSystem::playOneShot(const ClipPtr& clip, const Vec3& position, float volume, float spatialBlend,
-                              float minDistance, float maxDistance) {
-    if (!clip) return;
-    Voice v;
-    v.id = newVoiceId();
-    v.clip = clip;
-    v.volume = volume;
-    v.spatialBlend = spatialBlend;
-    v.minDistance = minDistance;
-    v.maxDistance = maxDistance;
-    v.position = position;
-    oneShots_.push_back(std::move(v));
-}
-
-void AudioSystem::advance(World& w, float dt) {
-    if (paused_) return;
-    for (Voice& v : oneShots_) v.playhead += double(dt);
-    std::erase_if(oneShots_, [](const Voice& v) { return v.playhead >= v.clip->length(); });
-    for (Component* c : w.componentsOfType(AudioSource::kTypeName)) {
-        auto* s = static_cast<AudioSource*>(c);
-        if (!s->playing_ || !s->clip) continue;
-        s->playhead_ += double(dt) * std::max(0.01f, s->pitch);
-        double len = s->clip->length();
-        if (s->playhead_ >= len) {
-            if (s->loop && len > 0)
-                s->playhead_ -= len * double(int64_t(s->playhead_ / len));
-            else
-                s->stop();
-        }
-    }
-}
-
-AudioFrame AudioSystem::gather(World& w) const {
-    AudioFrame f;
-    f.paused = paused_;
-    f.masterVolume = master_;
-    Transform* lt = nullptr;
-    if (auto* l = w.findObjectOfType<AudioListener>())
-        lt = &l->transform();
-    else if (Camera* cam = Camera::main())
-        lt = &cam->transform();
-    if (lt) {
-        f.listenerPosition = lt->position();
-        f.listenerRotation = lt->rotation();
-    }
-    f.voices = oneShots_;
-    for (AudioSource* s : w.findObjectsOfType<AudioSource>()) {
-        if (!s->playing_ || !s->clip || !s->enabled()) continue;
-        Voice v;
-        v.id = s->voiceId_;
-        v.clip = s->clip;
-        v.volume = s->mute ? 0 : s->volume;
-        v.pitch = s->pitch;
-        v.spatialBlend = s->spatialBlend;
-        v.minDistance = s->minDistance;
-        v.maxDistance = s->maxDistance;
-        v.loop = s->loop;
-        v.position = s->transform().position();
-        v.playhead = s->playhead_;
-        f.voices.push_back(std::move(v));
-    }
-    return f;
-}
 
 }  // namespace eng

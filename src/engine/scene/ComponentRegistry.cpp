@@ -40,6 +40,8 @@ void registerEngineComponents() {
     registerComponent<ParticleSystem>();
     registerComponent<AudioSource>();
     registerComponent<AudioListener>();
+    registerComponent<AudioReflector>();
+    registerComponent<AudioMixerGroup>();
     registerComponent<BoxCollider>();
     registerComponent<SphereCollider>();
     registerComponent<PhysicsRaycaster>();

@@ -56,7 +56,7 @@ double decimalSeconds(float seconds) {
 
 World::World()
     : events_(std::make_unique<EventSystem>()),
-      audio_(std::make_unique<AudioSystem>()),
+      audio_(std::make_unique<AudioSystem>(*this)),
       triggers_(std::make_unique<TriggerSystem>()) {
     previous_ = g_world;
     g_world = this;
@@ -640,8 +640,9 @@ void World::step(double dt) {
         if (onRender) onRender();
     });
     stage("audio", [&] {
-        audio_->advance(*this, clock_.unscaledDeltaTime);
+        // what the hooks started this frame is heard from its first sample, then time moves on
         if (onAudio) onAudio();
+        audio_->advance(*this, clock_.unscaledDeltaTime);
     });
 }
 
