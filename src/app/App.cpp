@@ -46,6 +46,13 @@ void pickFromKeys(const eng::InputState& in, const std::function<bool(int)>& pic
     }
 }
 
+// M mutes and unmutes, as desktop players expect; the stored audio setting is not touched.
+void muteFromKeys(eng::World& world) {
+    if (!world.input().getKeyDown("M")) return;
+    world.audio().setMuted(!world.audio().muted());
+    eng::log(world.audio().muted() ? "sound muted (M)" : "sound on (M)");
+}
+
 void loadSettings(eng::StoredSettings& s, const std::string& path) {
     auto r = s.load(path);
     if (r.status == eng::StoredSettings::LoadStatus::Loaded || r.status == eng::StoredSettings::LoadStatus::Missing) return;
@@ -131,6 +138,7 @@ std::optional<int> AppRun::setUp() {
     world.setSettings(&settings);
     uint64_t seed = opt.seedGiven ? opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     eng::random().reseed(seed);
+    world.audio().reseed(seed);
     world.input().setScreenSize(opt.width, opt.height);
 
     if (!headless) {
@@ -258,6 +266,7 @@ void AppRun::loop() {
             }
             if (world.input().quitRequested()) break;
             if (!harness->beforeFrame(world, frame, trace, exitCode)) break;
+            muteFromKeys(world);
             double dt = fixedDt;
             if (dt <= 0) {
                 auto now = std::chrono::steady_clock::now();
