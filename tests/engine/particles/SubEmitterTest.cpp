@@ -1,6 +1,8 @@
 // Sub-emitters and burst sounds of the particle emitter component, through the frame.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/RenderComponents.h"
@@ -82,17 +84,16 @@ TEST(SubEmitters, EachBurstPlaysItsSoundOnceWhereTheEmitterIs) {
     ASSERT_TRUE(candle->burstSound);
     w.step(1.0 / 60);
     candle->play();
-    int shots = 0;
-    size_t before = 0;
+    std::set<uint64_t> shots;  // each playback has its own voice id
     for (int i = 0; i < 120; ++i) {
         w.step(1.0 / 60);
-        size_t now = w.audio().oneShotCount();
-        if (now > before) shots += int(now - before);
-        before = now;
         AudioFrame f = w.audio().gather(w);
-        for (auto& v : f.voices) EXPECT_NEAR(v.position.x, 3, 1e-5);
+        for (auto& v : f.voices) {
+            EXPECT_NEAR(v.position.x, 3, 1e-5);
+            shots.insert(v.id);
+        }
     }
-    EXPECT_EQ(shots, 3);
+    EXPECT_EQ(shots.size(), 3u);
     for (int i = 0; i < 200; ++i) w.step(1.0 / 60);
     EXPECT_EQ(w.audio().oneShotCount(), 0u) << "one-shots end with their clip";
 }
