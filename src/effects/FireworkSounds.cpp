@@ -374,6 +374,79 @@ Buf sparklerFizz() {
     return b;
 }
 
+// ---- the later catalogue pieces: the shapes above with other values -------------------
+
+Buf palmBoom() {
+    // a soft, deep burst, then the heavy gold comets sizzle as they droop and burn out
+    Buf b = silence(3.6);
+    Boom m;
+    m.crack = 0.5f, m.crackWidth = 0.0035f, m.crackTau = 0.016f, m.bright = 4500;
+    m.thump = 1.1f, m.thumpHz0 = 90, m.thumpHz1 = 34, m.thumpGlide = 0.1f, m.thumpTau = 0.3f;
+    m.rumble = 0.7f, m.rumbleTau = 0.6f, m.rumbleCut0 = 2500, m.rumbleCut1 = 180, m.rumbleSweep = 0.35f;
+    addBoom(b, m, 1301);
+    Noise n(1302);
+    SmoothRandom flick(1303, 18.0f);
+    Svf band, hp;
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = timeOf(i);
+        float env = smooth(0.15f, 0.5f, t) * (1.0f - smooth(1.6f, 3.4f, t));
+        float x = n.white();
+        b[i] += 0.09f * env * (0.6f + 0.4f * flick.next()) * (2.0f * band.band(x, 5200, 1.2f) + 0.5f * hp.high(x, 8000));
+    }
+    addEchoes(b, {{0.4f, 0.3f, 1800}, {0.9f, 0.2f, 1100}, {1.5f, 0.1f, 700}});
+    return b;
+}
+
+Buf candleCrackle() {
+    // one star breaking up into a short, dense cloud of pops, close to the ground
+    Buf b = silence(1.4);
+    Noise n(1401);
+    Random& r = n.rng();
+    auto density = [](float t) { return smooth(0.0f, 0.08f, t) * decay(t - 0.08f, 0.35f); };
+    for (float t : scatter(r, 120, 0.005f, 1.1f, density))
+        addPop(b, {t, r.range(0.3f, 1.0f), r.range(0.0002f, 0.0004f), r.range(0.0005f, 0.0015f),
+                   r.range(2000.0f, 7000.0f), r.range(0.1f, 0.4f)},
+               n);
+    addEchoes(b, {{0.17f, 0.2f, 3500}, {0.4f, 0.08f, 2000}});
+    return b;
+}
+
+Buf smokeRoar() {
+    // a bigger canister than the smoke bomb's: a lower, throatier rush
+    Buf b = silence(4.0);
+    Noise n(1501);
+    SmoothRandom slow(1502, 2.0f), breathe(1503, 0.5f);
+    Svf lp, hp, band;
+    for (size_t i = 0; i < b.size(); ++i) {
+        float x = n.pink();
+        float y = hp.high(lp.low(x, 3500), 180);
+        float swirl = 3.0f * band.band(n.white(), 550 + 400 * breathe.next(), 1.2f);
+        b[i] = (0.8f + 0.2f * slow.next()) * (y + 0.25f * swirl);
+    }
+    return b;
+}
+
+Buf fanShot() {
+    // a narrower tube than the cakes': a higher, shorter pop and a quick rush away
+    Buf b = silence(0.8);
+    Boom m;
+    m.at = 0.003f, m.crack = 0.7f, m.crackWidth = 0.002f, m.crackTau = 0.008f, m.bright = 6000;
+    m.thump = 0.8f, m.thumpHz0 = 140, m.thumpHz1 = 80, m.thumpGlide = 0.03f, m.thumpTau = 0.06f;
+    m.rumble = 0.4f, m.rumbleTau = 0.05f, m.rumbleCut0 = 2500, m.rumbleCut1 = 600, m.rumbleSweep = 0.04f;
+    m.roll = 0.1f;
+    addBoom(b, m, 1601);
+    Noise n(1602);
+    Svf tube, whoosh;
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = timeOf(i);
+        float x = n.white();
+        b[i] += 0.7f * 4.0f * tube.band(x, 480, 5.0f) * rise(t, 0.002f) * decay(t, 0.035f);
+        float c = 1200 + 2200 * smooth(0.03f, 0.45f, t);
+        b[i] += 0.07f * 2.0f * whoosh.band(x, c, 1.0f) * smooth(0.02f, 0.06f, t) * decay(t - 0.06f, 0.14f);
+    }
+    addEchoes(b, {{0.19f, 0.2f, 1500}, {0.43f, 0.08f, 900}});
+    return b;
+}
 
 }  // namespace
 
@@ -396,6 +469,10 @@ void registerFireworkSounds() {
         {"smoke_hiss", smokeHiss, 0.35f, 0.25f, 0.9f},
         {"confetti_pop", confettiPop, 0.8f, 0.001f, 0.08f},
         {"sparkler_fizz", sparklerFizz, 0.55f, 0.01f, 0.01f},
+        {"palm_boom", palmBoom, 0.93f, 0.0015f, 0.12f},
+        {"candle_crackle", candleCrackle, 0.8f, 0.001f, 0.06f},
+        {"smoke_roar", smokeRoar, 0.38f, 0.25f, 0.9f},
+        {"fan_shot", fanShot, 0.85f, 0.0015f, 0.06f},
     };
     for (const eng::SoundRecipe& r : kRecipes) eng::registerSound(r);
 }

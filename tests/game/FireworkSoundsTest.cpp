@@ -46,6 +46,10 @@ const ClipCase kClips[] = {
     {"smoke_hiss",       2.5,  5.0,  false, 0,     0,    0},
     {"confetti_pop",     0.8,  1.6,  false, 0.2,   0,    0},
     {"sparkler_fizz",    2.0,  4.0,  false, 0,     0,    0},
+    {"palm_boom",        3.0,  4.0,  false, 0.5,   0.2,  0},
+    {"candle_crackle",   1.0,  1.8,  false, 0,     0,    10},
+    {"smoke_roar",       2.5,  5.0,  false, 0,     0,    0},
+    {"fan_shot",         0.5,  1.2,  false, 0.3,   0.2,  0},
 };
 
 double energy(const std::vector<float>& s, size_t from, size_t to) {
