@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,9 +94,10 @@ std::optional<std::string> checkShape(const nlohmann::json& doc, std::map<std::s
     return std::nullopt;
 }
 
-/// Renames `path` to the first free `<path>.corrupt[.N]`; returns the new name.
+/// Renames `path` to the first free `<path>.corrupt[.N]`; returns the new name. A file
+/// that keeps going bad must not fill the folder: past kMaxCorruptCopies it stays put.
 std::optional<std::string> keepAside(const std::string& path, std::string* error) {
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 0; n < StoredSettings::kMaxCorruptCopies; ++n) {
         std::string target = path + ".corrupt";
         if (n > 0) target.append(".").append(std::to_string(n));
         // RENAME_NOREPLACE: never clobber an older corrupt copy, even in a race.
@@ -112,24 +114,46 @@ std::optional<std::string> keepAside(const std::string& path, std::string* error
         *error = errnoText(e);
         return std::nullopt;
     }
-    *error = "too many corrupt copies already";
+    *error = std::to_string(StoredSettings::kMaxCorruptCopies) +
+             " corrupt copies are kept already; the next save replaces it";
     return std::nullopt;
 }
 
-enum class ReadStatus { Ok, Missing, Failed };
+enum class ReadStatus { Ok, Missing, Failed, TooBig };
 
+/// "a FIFO", "a socket": for messages about what is at the settings path.
+std::string fileKind(mode_t m) {
+    if (S_ISDIR(m)) return "a directory";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISSOCK(m)) return "a socket";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    return "not a regular file";
+}
+
+/// Reads a regular file only, at most kMaxFileBytes. O_NONBLOCK: a FIFO slipped in
+/// between the stat and the open must not hang the start; fstat then refuses it.
 ReadStatus readWholeFile(const std::string& path, std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        int e = errno;
+        if (e == ENOENT) return ReadStatus::Missing;
+        error = errnoText(e);
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "it is " + fileKind(st.st_mode);
+        return ReadStatus::Failed;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         int e = errno;
         if (e == ENOENT) return ReadStatus::Missing;
         error = errnoText(e);
         return ReadStatus::Failed;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = "it is a directory";
+        error = "it is " + fileKind(st.st_mode);
         return ReadStatus::Failed;
     }
     char buf[8192];
@@ -137,6 +161,10 @@ ReadStatus readWholeFile(const std::string& path, std::string& text, std::string
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             text.append(buf, size_t(n));
+            if (text.size() > StoredSettings::kMaxFileBytes) {
+                ::close(fd);
+                return ReadStatus::TooBig;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -147,6 +175,42 @@ ReadStatus readWholeFile(const std::string& path, std::string& text, std::string
     }
     ::close(fd);
     return ReadStatus::Ok;
+}
+
+/// The file a path stands for once symlinks are followed, so that a save replaces the
+/// link's target next to it and the link stays. A dangling link gives its target.
+std::string resolveLinks(const std::string& path) {
+    fs::path p(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+/// Removes `.<name>.tmp.<pid>.<n>` files of saves that died (a kill mid-save), never
+/// those of a live process: two games may share one settings folder.
+void sweepStaleTemps(const std::string& target) {
+    fs::path t(target);
+    fs::path dir = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+    const std::string prefix = "." + t.filename().string() + ".tmp.";
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string rest = name.substr(prefix.size());
+        size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string::npos || rest.find_first_not_of("0123456789.") != std::string::npos) continue;
+        long pid = std::strtol(rest.substr(0, dot).c_str(), nullptr, 10);
+        if (pid <= 0) continue;
+        bool alive = pid != long(::getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        std::error_code rm;
+        if (!alive && fs::is_regular_file(fs::symlink_status(it->path(), rm))) fs::remove(it->path(), rm);
+    }
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -186,26 +250,34 @@ std::string StoredSettings::defaultPath(const std::string& app) {
 StoredSettings::LoadResult StoredSettings::load(const std::string& path) {
     path_ = path;
     values_.clear();
+    if (path.empty()) return {LoadStatus::Unreadable, "no settings file name given; starting with defaults"};
 
+    const std::string target = resolveLinks(path);
+    sweepStaleTemps(target);
     std::string text, readError;
-    switch (readWholeFile(path, text, readError)) {
+    std::string problem;
+    switch (readWholeFile(target, text, readError)) {
     case ReadStatus::Missing:
         return {LoadStatus::Missing, "no settings file at " + path + ", starting with defaults"};
     case ReadStatus::Failed:
         return {LoadStatus::Unreadable,
                 "cannot read settings file " + path + " (" + readError + "); starting with defaults"};
+    case ReadStatus::TooBig:
+        problem = "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        break;
     case ReadStatus::Ok:
         break;
     }
 
-    std::string problem;
     std::map<std::string, int> parsed;
-    try {
-        nlohmann::json doc = nlohmann::json::parse(text);
-        if (auto why = checkShape(doc, parsed)) problem = *why;
-    } catch (const nlohmann::json::exception& e) {
-        // parse_error for bad syntax, out_of_range for numbers past a double (1e400)
-        problem = describeParseError(e);
+    if (problem.empty()) {
+        try {
+            nlohmann::json doc = nlohmann::json::parse(text);
+            if (auto why = checkShape(doc, parsed)) problem = *why;
+        } catch (const nlohmann::json::exception& e) {
+            // parse_error for bad syntax, out_of_range for numbers past a double (1e400)
+            problem = describeParseError(e);
+        }
     }
     if (problem.empty()) {
         values_ = std::move(parsed);
@@ -214,7 +286,7 @@ StoredSettings::LoadResult StoredSettings::load(const std::string& path) {
 
     std::string renameError;
     std::string head = "settings file " + path + " is corrupt (" + problem + "), ";
-    if (auto aside = keepAside(path, &renameError))
+    if (auto aside = keepAside(target, &renameError))
         return {LoadStatus::Corrupt, head + "kept aside as " + *aside + "; starting with defaults"};
     // It stays where it is; nothing writes the path before the next real save.
     return {LoadStatus::Corrupt,
@@ -242,16 +314,18 @@ bool StoredSettings::save(std::string* error) const {
         return fail(std::string("a key is not valid UTF-8 (") + e.what() + ")");
     }
 
-    fs::path target(path_);
+    fs::path target(resolveLinks(path_));
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail("cannot create folder " + dir.string() + " (" + ec.message() + ")");
 
-    // Keep the permissions the player gave the old file, if any.
+    // Keep the permissions the player gave the old file, if any. Whatever is not a
+    // regular file (/dev/null, a FIFO) is not ours to replace.
     struct stat old {};
-    bool hadOld = ::stat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    bool hadOld = ::lstat(target.c_str(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode)) return fail("it is " + fileKind(old.st_mode));
 
     static std::atomic<unsigned> counter{0};
     std::string tmp;
@@ -277,7 +351,7 @@ bool StoredSettings::save(std::string* error) const {
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return abandon("cannot close " + tmp);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) return abandon("cannot rename " + tmp + " to " + path_);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon("cannot rename " + tmp + " to " + target.string());
 
     // The rename itself is durable only once the folder is flushed.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

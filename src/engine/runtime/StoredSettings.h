@@ -10,16 +10,21 @@
 //
 // Contracts:
 // - load() never fails: a missing, unreadable or corrupt file gives empty values.
-//   A corrupt file (not JSON, not an object, a value that is not a 32-bit integer)
-//   is renamed aside to `<path>.corrupt` (then `.corrupt.1`, `.corrupt.2`, ...), so
-//   the player's data is never overwritten by defaults; only the next save() writes
-//   the path again.
-// - save() is atomic: it writes a temp file in the same folder, fsyncs it, renames it
-//   over the target and fsyncs the folder. A kill at any point leaves either the old
-//   file or the new one (and at worst a stray `.<name>.tmp.*` file beside it).
+//   Only a regular file is read: a directory, device, FIFO or socket at the path is
+//   "unreadable", never renamed and never replaced by save(). A symlink is followed;
+//   save() then replaces its target, next to the target, and the link stays.
+// - A corrupt file (not JSON, not an object, a value that is not a 32-bit integer,
+//   larger than kMaxFileBytes) is renamed aside to `<path>.corrupt` (then
+//   `.corrupt.1`, `.corrupt.2`), at most kMaxCorruptCopies of them, so the player's
+//   data is never overwritten by defaults; only the next save() writes the path again.
+// - save() is atomic: it writes a temp file `.<name>.tmp.<pid>.<n>` in the target's
+//   folder, fsyncs it, renames it over the target and fsyncs the folder. A kill at any
+//   point leaves either the old file or the new one; load() removes temp files whose
+//   process is gone.
 // - Main thread only; no internal locking.
 // Depends on: nlohmann-json, POSIX file calls.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -27,6 +32,9 @@ namespace eng {
 
 class StoredSettings {
 public:
+    static constexpr size_t kMaxFileBytes = 1u << 20;  ///< more than this is corrupt
+    static constexpr int kMaxCorruptCopies = 3;
+
     enum class LoadStatus {
         Loaded,      ///< the file was read; message is empty
         Missing,     ///< no file at the path; defaults; message is a note, not a warning

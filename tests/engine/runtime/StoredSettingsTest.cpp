@@ -3,10 +3,15 @@
 #include "engine/runtime/StoredSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -289,11 +294,11 @@ TEST_F(StoredSettingsFile, FailedSaveReportsAndKeepsTheOldFile) {
     EXPECT_NE(err.find("cannot create folder " + (dir / "blocker").string()), std::string::npos) << err;
     EXPECT_EQ(readFile(dir / "blocker"), "not a folder");
 
-    // The target is a folder: the rename fails and the temp file is cleaned up.
+    // The target is a folder: refused, and no temp file is left.
     fs::create_directories(dir / "taken" / "settings.json" / "inside");
     s.setPath((dir / "taken" / "settings.json").string());
     EXPECT_FALSE(s.save(&err));
-    EXPECT_NE(err.find("cannot rename"), std::string::npos) << err;
+    EXPECT_NE(err.find("it is a directory"), std::string::npos) << err;
     EXPECT_EQ(listDir(dir / "taken"), std::set<std::string>{"settings.json"});
 }
 
@@ -323,3 +328,148 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"xdg_empty", "", "/home/p", "/home/p/.config/fireworks/settings.json"},
                       PathCase{"xdg_unset", std::nullopt, "/home/p", "/home/p/.config/fireworks/settings.json"}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+/// Makes something that is not a regular file at `p`; false when this system cannot.
+using Maker = bool (*)(const fs::path& p);
+bool makeFifo(const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }
+bool makeSocket(const fs::path& p) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (fd < 0 || p.string().size() >= sizeof a.sun_path) return false;
+    std::strcpy(a.sun_path, p.c_str());
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);  // the socket file stays
+    return ok;
+}
+bool makeNullDevice(const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }
+
+struct SpecialCase {
+    const char* name;
+    Maker make;
+    const char* kind;  // as the messages name it
+};
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+
+class SpecialFile : public InScratch<::testing::TestWithParam<SpecialCase>> {};
+
+// Reading /dev/full once ate all memory, a FIFO hung the start, and /dev/null was renamed
+// to /dev/null.corrupt and then replaced by a plain file.
+TEST_P(SpecialFile, IsRefusedNeverRenamedAndNeverReplaced) {
+    const SpecialCase& c = GetParam();
+    fs::path path = dir / "settings.json";
+    if (!c.make(path)) GTEST_SKIP() << "cannot make " << c.name << " here";
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    fs::path folder = path.parent_path();
+    std::set<std::string> listed = listDir(folder);
+
+    StoredSettings s;
+    auto r = s.load(path.string());
+    EXPECT_EQ(r.status, Status::Unreadable);
+    EXPECT_EQ(r.message, "cannot read settings file " + path.string() + " (it is " + c.kind + "); starting with defaults");
+    // What key D does: wipe and write.
+    s.setInt("WORKALPHA", 1);
+    s.deleteAll();
+    std::string err;
+    EXPECT_FALSE(s.save(&err));
+    EXPECT_EQ(err, "cannot save settings to " + path.string() + ": it is " + c.kind);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(listDir(folder), listed) << "nothing renamed, no temp file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpecialFile,
+    ::testing::Values(SpecialCase{"fifo", makeFifo, "a FIFO"},
+                      SpecialCase{"socket", makeSocket, "a socket"},
+                      // A null device of our own: a regression must not rename the system's.
+                      SpecialCase{"device", makeNullDevice, "a device"}),
+    [](const ::testing::TestParamInfo<SpecialCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+TEST_F(StoredSettingsFile, ASymlinkIsFollowedAndItsTargetReplacedInPlace) {
+    fs::create_directories(dir / "real");
+    fs::path target = dir / "real" / "prefs.json";
+    writeFile(target, "{\"WORKALPHA\": 1}");
+    fs::create_symlink("real/prefs.json", dir / "settings.json");
+    StoredSettings s;
+    ASSERT_EQ(s.load((dir / "settings.json").string()).status, Status::Loaded);
+    EXPECT_EQ(s.getInt("WORKALPHA"), 1);
+    s.setInt("WORKAUDIO", 1);
+    std::string err;
+    ASSERT_TRUE(s.save(&err)) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "settings.json")) << "the link stays a link";
+    EXPECT_EQ(readFile(target), "{\n  \"WORKALPHA\": 1,\n  \"WORKAUDIO\": 1\n}\n");
+    EXPECT_EQ(listDir(dir / "real"), std::set<std::string>{"prefs.json"});
+    EXPECT_EQ(listDir(dir), (std::set<std::string>{"real", "settings.json"}));
+
+    // A dangling link: the save makes its target.
+    fs::create_symlink(dir / "real" / "new.json", dir / "dangling.json");
+    s.setPath((dir / "dangling.json").string());
+    ASSERT_TRUE(s.save(&err)) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.json"));
+    EXPECT_EQ(readFile(dir / "real" / "new.json"), readFile(target));
+}
+
+TEST_F(StoredSettingsFile, AFileOverOneMebibyteIsCorrupt) {
+    fs::path path = dir / "settings.json";
+    std::string big = "{\"WORKALPHA\": 1" + std::string(StoredSettings::kMaxFileBytes, ' ') + "}";
+    writeFile(path, big);
+    StoredSettings s;
+    auto r = s.load(path.string());
+    EXPECT_EQ(r.status, Status::Corrupt);
+    EXPECT_NE(r.message.find("is corrupt (larger than 1 MiB), kept aside as"), std::string::npos) << r.message;
+    EXPECT_EQ(readFile(path.string() + ".corrupt"), big);
+}
+
+TEST_F(StoredSettingsFile, AnEmptyPathIsNoFileAtAll) {
+    StoredSettings s;
+    auto r = s.load("");
+    EXPECT_EQ(r.status, Status::Unreadable);
+    EXPECT_EQ(r.message, "no settings file name given; starting with defaults");
+    s.deleteAll();
+    std::string err;
+    EXPECT_FALSE(s.save(&err));
+    EXPECT_EQ(err, "cannot save settings to : no path set");
+}
+
+TEST_F(StoredSettingsFile, TempFilesOfDeadSavesAreRemovedAtTheNextStart) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // now a pid that is gone
+    const std::string dead = ".settings.json.tmp." + std::to_string(child) + ".0";
+    const std::string live = ".settings.json.tmp." + std::to_string(::getppid()) + ".3";
+    for (const std::string& n : {dead, live, std::string(".settings.json.tmp.notapid"), std::string(".other.json.tmp.1.0")})
+        writeFile(dir / n, "{\"HALF\": ");
+    writeFile(dir / "settings.json", "{\"WORKALPHA\": 1}");
+    StoredSettings s;
+    EXPECT_EQ(s.load((dir / "settings.json").string()).status, Status::Loaded);
+    EXPECT_EQ(listDir(dir), (std::set<std::string>{"settings.json", live, ".settings.json.tmp.notapid", ".other.json.tmp.1.0"}));
+}
+
+TEST_F(StoredSettingsFile, ACorruptFileIsKeptAsideOnlyAFewTimes) {
+    fs::path path = dir / "settings.json";
+    for (int i = 0; i < 5; ++i) {
+        writeFile(path, "garbage " + std::to_string(i));
+        StoredSettings s;
+        auto r = s.load(path.string());
+        EXPECT_EQ(r.status, Status::Corrupt);
+        bool full = i >= StoredSettings::kMaxCorruptCopies;
+        EXPECT_EQ(r.message.find("could not keep it aside (3 corrupt copies are kept already; the next save replaces it)") !=
+                      std::string::npos,
+                  full)
+            << r.message;
+    }
+    EXPECT_EQ(listDir(dir), (std::set<std::string>{"settings.json", "settings.json.corrupt", "settings.json.corrupt.1",
+                                                   "settings.json.corrupt.2"}));
+    EXPECT_EQ(readFile(path.string() + ".corrupt"), "garbage 0") << "the first, likeliest real copy is kept";
+    EXPECT_EQ(readFile(path), "garbage 4");
+}
