@@ -57,26 +57,13 @@ EGLDisplay openDisplay(std::string* error) {
 }
 
 /// Owns the offscreen context, its framebuffer and the GlRenderer drawing into it.
+/// The framebuffer is single-sampled: multisampling and the render scale are the
+/// renderer's own (its quality settings), resolved into this output.
 class OffscreenRenderer final : public Renderer {
 public:
     std::unique_ptr<OffscreenContext> context;
     std::unique_ptr<GlRenderer> gl;
-    int samples = 1;
-    GLuint fbo = 0, color = 0, depth = 0;  // the drawn target, multisampled when samples > 1
-    GLuint resolveFbo = 0, resolveColor = 0;  // single-sampled copy for readPixels
-
-    static bool attach(GLuint fb, GLuint colorRb, GLuint depthRb, std::string* error) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fb);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-        if (depthRb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
-        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (status != GL_FRAMEBUFFER_COMPLETE) {
-            if (error) *error = "offscreen framebuffer incomplete (status " + std::to_string(status) + ")";
-            return false;
-        }
-        return true;
-    }
+    GLuint fbo = 0, color = 0, depth = 0;
 
     bool allocate(int w, int h, std::string* error) {
         w = std::max(w, 1);
@@ -86,22 +73,21 @@ public:
             glGenRenderbuffers(1, &color);
             glGenRenderbuffers(1, &depth);
         }
-        auto storage = [&](GLuint rb, GLenum format, int n) {
-            glBindRenderbuffer(GL_RENDERBUFFER, rb);
-            if (n > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, w, h);
-            else glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-        };
-        storage(color, GL_RGBA8, samples);
-        storage(depth, GL_DEPTH_COMPONENT24, samples);
-        if (samples > 1) {
-            if (!resolveFbo) {
-                glGenFramebuffers(1, &resolveFbo);
-                glGenRenderbuffers(1, &resolveColor);
-            }
-            storage(resolveColor, GL_RGBA8, 1);
-        }
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        return attach(fbo, color, depth, error) && (samples <= 1 || attach(resolveFbo, resolveColor, 0, error));
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            if (error) *error = "offscreen framebuffer incomplete (status " + std::to_string(status) + ")";
+            return false;
+        }
+        return true;
     }
 
     // Several offscreen renderers may live on one thread: each call makes its own current.
@@ -121,13 +107,15 @@ public:
         allocate(w, h, nullptr);
         gl->resize(w, h);
     }
+    void setQuality(const eng::QualitySettings& q) override { gl->setQuality(q); }
+    RenderStats stats() const override { return gl->stats(); }
+    bool isSoftware() const override { return gl->isSoftware(); }
     ~OffscreenRenderer() override {
         if (!context) return;
         context->makeCurrent();
         gl.reset();
-        for (GLuint* f : {&fbo, &resolveFbo})
-            if (*f) glDeleteFramebuffers(1, f);
-        for (GLuint* r : {&color, &depth, &resolveColor})
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        for (GLuint* r : {&color, &depth})
             if (*r) glDeleteRenderbuffers(1, r);
     }
 };
@@ -205,12 +193,12 @@ std::unique_ptr<Renderer> OffscreenContext::createOffscreenRenderer(int w, int h
     auto r = std::make_unique<OffscreenRenderer>();
     r->context = create(error);
     if (!r->context) return nullptr;
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    r->samples = std::clamp(samples, 1, std::max(1, int(maxSamples)));
     if (!r->allocate(w, h, error)) return nullptr;
-    r->gl = GlRenderer::create(w, h, r->fbo, r->resolveFbo, error);
+    r->gl = GlRenderer::create(w, h, r->fbo, 0, error);
     if (!r->gl) return nullptr;
+    eng::QualitySettings q = eng::qualitySettings(eng::Quality::High);
+    q.samples = std::max(1, samples);
+    r->gl->setQuality(q);
     return r;
 }
 

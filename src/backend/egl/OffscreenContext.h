@@ -32,9 +32,9 @@ public:
     /// A current headless GL 3.3 core context, or nullptr with the reason in `error`.
     static std::unique_ptr<OffscreenContext> create(std::string* error);
     /// A GlRenderer drawing into a w x h framebuffer (RGBA8 colour, 24-bit depth) of
-    /// its own offscreen context, multisampled `samples` times (resolved before each
-    /// read; 1 = no multisampling); resize reallocates the framebuffer. nullptr and
-    /// `error` when EGL or GL cannot be had.
+    /// its own offscreen context, at the high quality preset multisampled `samples`
+    /// times (1 = no multisampling; setQuality changes it); resize reallocates the
+    /// framebuffer. nullptr and `error` when EGL or GL cannot be had.
     static std::unique_ptr<Renderer> createOffscreenRenderer(int w, int h, std::string* error, int samples = 4);
 
     /// Makes this context current on the calling thread.

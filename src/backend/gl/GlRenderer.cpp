@@ -1,4 +1,4 @@
-// GlRenderer: programs, uploads by name, and the passes of a frame.
+// GlRenderer: programs, uploads by name, the frame's own targets and its passes.
 #include "backend/gl/GlRenderer.h"
 
 #include <epoxy/gl.h>
@@ -12,19 +12,50 @@
 #include "backend/gl/GlShaders.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/TextureLibrary.h"
+#include "engine/math/Mathf.h"
 
 namespace backend {
 namespace {
 
-// Particles go to the GPU exactly as the engine lays them out: no per-frame repacking.
-static_assert(sizeof(eng::ParticleVertex) == 36, "ParticleVertex layout changed: update the instance attributes");
-static_assert(offsetof(eng::ParticleVertex, position) == 0);
-static_assert(offsetof(eng::ParticleVertex, size) == 12);
-static_assert(offsetof(eng::ParticleVertex, color) == 16);
-static_assert(offsetof(eng::ParticleVertex, rotation) == 32);
-
 constexpr int kMaxDirectional = LightSlots::kMaxDirectional;
 constexpr int kMaxPoint = LightSlots::kMaxPoint;
+constexpr int kLayerSize = 128;  // texels of a particle texture array layer
+constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
+constexpr int kStars = 2900;
+
+// A particle as the GPU takes it.
+struct PackedParticle {
+    float x, y, z;
+    uint16_t size;      // half float
+    uint16_t rotLayer;  // angle in 4096ths of a turn, layer in the top 4 bits
+    uint8_t rgba[4];
+};
+static_assert(sizeof(PackedParticle) == 20, "20 bytes a particle");
+
+// Per mesh instance: model matrix, normal matrix columns, colour, uv transform.
+constexpr int kInstanceFloats = 16 + 9 + 4 + 4;
+
+uint16_t toHalf(float f) {
+    if (!(f > 0)) return 0;  // sizes: negative and NaN draw nothing
+    uint32_t x;
+    std::memcpy(&x, &f, 4);
+    int exp = int((x >> 23) & 0xff) - 127 + 15;
+    uint32_t mant = x & 0x7fffff;
+    if (exp <= 0) return 0;
+    if (exp >= 31) return 0x7bff;
+    uint32_t h = (uint32_t(exp) << 10) | (mant >> 13);
+    if (mant & 0x1000) ++h;  // round half up; a carry steps the exponent correctly
+    return uint16_t(std::min<uint32_t>(h, 0x7bff));
+}
+
+uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+uint16_t rotationWord(float radians, int layer) {
+    float turns = radians * (1.0f / (2.0f * eng::kPi));
+    turns -= std::floor(turns);
+    uint32_t a = uint32_t(std::lround(turns * 4096.0f)) & 4095u;
+    return uint16_t(a | (uint32_t(layer) << 12));
+}
 
 GLuint compile(GLenum type, const char* src, std::string* error) {
     GLuint s = glCreateShader(type);
@@ -86,6 +117,51 @@ void normalMatrix(const eng::Mat4& model, float out[9]) {
         for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
 }
 
+uint32_t hash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+float h01(uint32_t x) { return float(hash(x) >> 8) * (1.0f / 16777216.0f); }
+
+/// A layer of the particle array: the named texture resampled (bilinear, clamped).
+void resampleLayer(const eng::TextureData& d, uint8_t* out) {
+    for (int y = 0; y < kLayerSize; ++y)
+        for (int x = 0; x < kLayerSize; ++x) {
+            float u = (float(x) + 0.5f) / kLayerSize * float(d.width) - 0.5f;
+            float v = (float(y) + 0.5f) / kLayerSize * float(d.height) - 0.5f;
+            int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+            float fx = u - float(x0), fy = v - float(y0);
+            auto texel = [&](int tx, int ty, int c) {
+                tx = std::clamp(tx, 0, d.width - 1);
+                ty = std::clamp(ty, 0, d.height - 1);
+                return float(d.rgba[(size_t(ty) * size_t(d.width) + size_t(tx)) * 4 + size_t(c)]);
+            };
+            for (int c = 0; c < 4; ++c) {
+                float a = texel(x0, y0, c) * (1 - fx) + texel(x0 + 1, y0, c) * fx;
+                float b = texel(x0, y0 + 1, c) * (1 - fx) + texel(x0 + 1, y0 + 1, c) * fx;
+                out[(size_t(y) * kLayerSize + size_t(x)) * 4 + size_t(c)] = uint8_t(std::lround(a * (1 - fy) + b * fy));
+            }
+        }
+}
+
+/// Layer 0: the soft white disc of particles without a texture.
+void discLayer(uint8_t* out) {
+    for (int y = 0; y < kLayerSize; ++y)
+        for (int x = 0; x < kLayerSize; ++x) {
+            float u = (float(x) + 0.5f) / kLayerSize - 0.5f, v = (float(y) + 0.5f) / kLayerSize - 0.5f;
+            float r = std::clamp(1.0f - std::sqrt(u * u + v * v) * 2.0f, 0.0f, 1.0f);
+            uint8_t* p = &out[(size_t(y) * kLayerSize + size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = toByte(r * r);
+        }
+}
+
+float layerHot(const std::string& name) { return name == "spark" ? 0.7f : 0.0f; }
+
 }  // namespace
 
 int GlRenderer::Program::loc(const char* name) {
@@ -94,6 +170,16 @@ int GlRenderer::Program::loc(const char* name) {
     int l = glGetUniformLocation(id, name);
     uniforms.emplace(name, l);
     return l;
+}
+
+void* GlRenderer::StreamBuffer::map(size_t bytes) {
+    if (!vbo) glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (bytes > capacity) {
+        capacity = std::max(bytes, capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    return glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
 }
 
 std::unique_ptr<GlRenderer> GlRenderer::create(int w, int h, unsigned framebuffer, unsigned resolve,
@@ -111,8 +197,12 @@ bool GlRenderer::init(std::string* error) {
                             "." + std::to_string(epoxy_gl_version() % 10);
         return false;
     }
+    if (const GLubyte* s = glGetString(GL_RENDERER)) rendererName_ = reinterpret_cast<const char*>(s);
+    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software"})
+        if (rendererName_.find(soft) != std::string::npos) software_ = true;
     sky_.id = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
-    mesh_.id = sky_.id ? link(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
+    star_.id = sky_.id ? link(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
+    mesh_.id = star_.id ? link(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
     particle_.id = mesh_.id ? link(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     if (!particle_.id) return false;
     glGenVertexArrays(1, &emptyVao_);
@@ -123,6 +213,20 @@ bool GlRenderer::init(std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
+    buildSky();
+
+    // Particles: one VAO over one stream buffer; the attribute offsets move per draw.
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleBuffer_.vbo);
+    glBindVertexArray(particleVao_);
+    for (GLuint a = 0; a < 4; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glGenBuffers(1, &meshInstances_.vbo);
+    glGenTextures(1, &particleArray_);
+    glBindVertexArray(emptyVao_);
+
     glUseProgram(mesh_.id);
     glUniform1i(mesh_.loc("uTex"), 0);
     glUseProgram(particle_.id);
@@ -135,6 +239,57 @@ bool GlRenderer::init(std::string* error) {
     return true;
 }
 
+void GlRenderer::buildSky() {
+    // Rings from the nadir to the zenith, dense round the horizon.
+    const float elevations[] = {-90, -40, -20, -10, -5, -2, 0, 1.5f, 3, 5, 8, 12, 17, 24, 33, 45, 60, 75, 90};
+    const int rings = int(std::size(elevations)), segments = 32;
+    std::vector<float> v;
+    std::vector<uint32_t> idx;
+    for (float e : elevations) {
+        float el = e * eng::kDeg2Rad;
+        for (int s = 0; s <= segments; ++s) {
+            float az = float(s) / float(segments) * 2 * eng::kPi;
+            v.insert(v.end(), {std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            uint32_t a = uint32_t(r * (segments + 1) + s), b = a + uint32_t(segments + 1);
+            idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    skyIndexCount_ = int(idx.size());
+    glGenVertexArrays(1, &skyVao_);
+    glBindVertexArray(skyVao_);
+    glGenBuffers(1, &skyVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &skyIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    // Stars uniform over the sky above the horizon, from a fixed hash: the same sky
+    // on every run.
+    std::vector<float> stars;
+    for (uint32_t i = 0; starCount_ < kStars; ++i) {
+        float y = h01(i * 4 + 0x9e3779b9u) * 2 - 1;
+        if (y < -0.02f) continue;
+        float phi = h01(i * 4 + 1) * 2 * eng::kPi;
+        float r = std::sqrt(std::max(0.0f, 1 - y * y));
+        stars.insert(stars.end(), {r * std::cos(phi), y, r * std::sin(phi), h01(i * 4 + 2)});
+        ++starCount_;
+    }
+    glGenVertexArrays(1, &starVao_);
+    glBindVertexArray(starVao_);
+    glGenBuffers(1, &starVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stars.size() * sizeof(float)), stars.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(emptyVao_);
+}
+
 GlRenderer::~GlRenderer() {
     for (auto& [name, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
@@ -142,13 +297,18 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
-    for (InstanceBuffer& b : instances_) {
-        glDeleteVertexArrays(1, &b.vao);
-        glDeleteBuffers(1, &b.vbo);
+    for (Target* t : {&msaa_, &scaled_}) {
+        if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+        if (t->color) glDeleteRenderbuffers(1, &t->color);
+        if (t->depth) glDeleteRenderbuffers(1, &t->depth);
     }
+    for (unsigned b : {skyVbo_, skyIbo_, starVbo_, meshInstances_.vbo, particleBuffer_.vbo})
+        if (b) glDeleteBuffers(1, &b);
+    for (unsigned a : {skyVao_, starVao_, particleVao_, emptyVao_})
+        if (a) glDeleteVertexArrays(1, &a);
+    if (particleArray_) glDeleteTextures(1, &particleArray_);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    for (Program* p : {&sky_, &mesh_, &particle_})
+    for (Program* p : {&sky_, &star_, &mesh_, &particle_})
         if (p->id) glDeleteProgram(p->id);
 }
 
@@ -195,6 +355,10 @@ const GlRenderer::GpuMesh* GlRenderer::mesh(const std::string& name) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    for (GLuint a = 3; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(emptyVao_);
     return &meshes_.emplace(name, m).first->second;
 }
@@ -209,7 +373,6 @@ const GlRenderer::GpuTexture* GlRenderer::texture(const std::string& name) {
         return nullptr;
     }
     GpuTexture t;
-    t.hot = name == "spark" ? 0.7f : 0.0f;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -224,78 +387,161 @@ const GlRenderer::GpuTexture* GlRenderer::texture(const std::string& name) {
     return &textures_.emplace(name, t).first->second;
 }
 
-GlRenderer::InstanceBuffer& GlRenderer::instanceBuffer(size_t index) {
-    while (instances_.size() <= index) {
-        InstanceBuffer b;
-        glGenVertexArrays(1, &b.vao);
-        glBindVertexArray(b.vao);
-        glGenBuffers(1, &b.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-        const GLsizei stride = sizeof(eng::ParticleVertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(eng::ParticleVertex, position)));
-        glVertexAttribDivisor(0, 1);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(eng::ParticleVertex, color)));
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(eng::ParticleVertex, rotation)));
-        glVertexAttribDivisor(2, 1);
-        glBindVertexArray(emptyVao_);
-        instances_.push_back(b);
+int GlRenderer::particleLayer(const std::string& name) {
+    if (name.empty()) return 0;
+    for (size_t i = 0; i < layerNames_.size(); ++i)
+        if (layerNames_[i] == name) return int(i) + 1;
+    if (!eng::findTexture(name)) {
+        warnOnce("unknown texture \"" + name + "\"");
+        return 0;
     }
-    return instances_[index];
+    if (int(layerNames_.size()) + 1 >= kMaxLayers) {
+        warnOnce("too many particle textures; \"" + name + "\" draws as a soft disc");
+        return 0;
+    }
+    layerNames_.push_back(name);
+    layersDirty_ = true;
+    return int(layerNames_.size());
+}
+
+void GlRenderer::buildParticleArray() {
+    layersDirty_ = false;
+    const int layers = int(layerNames_.size()) + 1;
+    const size_t layerBytes = size_t(kLayerSize) * kLayerSize * 4;
+    std::vector<uint8_t> texels(layerBytes * size_t(layers));
+    discLayer(texels.data());
+    float hot[kMaxLayers] = {0.25f};
+    for (int i = 1; i < layers; ++i) {
+        resampleLayer(*eng::findTexture(layerNames_[size_t(i - 1)]), &texels[layerBytes * size_t(i)]);
+        hot[i] = layerHot(layerNames_[size_t(i - 1)]);
+    }
+    glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kLayerSize, kLayerSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glUseProgram(particle_.id);
+    glUniform1fv(particle_.loc("uHot"), kMaxLayers, hot);
+}
+
+bool GlRenderer::ensureTarget(Target& t, int w, int h, int samples) {
+    if (t.fbo && t.w == w && t.h == h && t.samples == samples) return true;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenRenderbuffers(1, &t.color);
+        glGenRenderbuffers(1, &t.depth);
+    }
+    t.w = w, t.h = h, t.samples = samples;
+    auto storage = [&](GLuint rb, GLenum format) {
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    };
+    storage(t.color, GL_RGBA8);
+    storage(t.depth, GL_DEPTH_COMPONENT24);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) warnOnce("the frame's own target is incomplete; drawing straight into the output");
+    return ok;
 }
 
 void GlRenderer::render(const eng::RenderFrame& f) {
     stats_ = {};
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, width_, height_);
+    // Where this frame is drawn: the output, or a target of our own that is resolved
+    // and scaled up into it at the end.
+    const float scale = std::clamp(quality_.renderScale, 0.1f, 1.0f);
+    int w = width_, h = height_;
+    if (scale < 1) w = std::max(1, int(std::lround(float(width_) * scale))), h = std::max(1, int(std::lround(float(height_) * scale)));
+    static GLint maxSamples = -1;
+    if (maxSamples < 0) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int samples = std::clamp(quality_.samples, 1, std::max(1, int(maxSamples)));
+    const bool small = width_ > 0 && height_ > 0 && (w != width_ || h != height_);
+    const bool useScaled = small && ensureTarget(scaled_, w, h, 1);
+    if (!useScaled) w = width_, h = height_;
+    const bool useMsaa = width_ > 0 && height_ > 0 && samples > 1 && ensureTarget(msaa_, w, h, samples);
+    const unsigned target = useMsaa ? msaa_.fbo : useScaled ? scaled_.fbo : framebuffer_;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (width_ <= 0 || height_ <= 0) return;
-    glActiveTexture(GL_TEXTURE0);
-    lights_ = LightSlots::fromFrame(f);
-    drawSky(f);
-    drawMeshes(f, false);
-    drawMeshes(f, true);
-    drawParticles(f);
+    if (width_ > 0 && height_ > 0) {
+        glActiveTexture(GL_TEXTURE0);
+        lights_ = LightSlots::fromFrame(f, quality_.maxPointLights);
+        stats_.pointLights = lights_.pointCount;
+        drawSky(f, float(h) / float(height_));
+        drawMeshes(f, false);
+        drawMeshes(f, true);
+        drawParticles(f);
+    }
+    if (useMsaa) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, useScaled ? scaled_.fbo : framebuffer_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (useScaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
     if (resolve_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     }
-    // Leave the state the next clear and other code expect.
+    // Leave the output bound at full size, and the state the next clear and other
+    // code expect.
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width_, height_);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_PROGRAM_POINT_SIZE);
     glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
 }
 
-void GlRenderer::drawSky(const eng::RenderFrame& f) {
+void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
     eng::Mat4 rot = f.view;
     rot.m[12] = rot.m[13] = rot.m[14] = 0;  // direction only: the sky is infinitely far
-    eng::Mat4 inv = (f.projection * rot).inverse();
+    const eng::Mat4 viewProj = f.projection * rot;
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(sky_.id);
-    glUniformMatrix4fv(sky_.loc("uInvViewProj"), 1, GL_FALSE, inv.m);
+    glUniformMatrix4fv(sky_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
     glUniform1i(sky_.loc("uNight"), f.nightSky ? 1 : 0);
-    glUniform1f(sky_.loc("uTime"), f.time);
-    float p11 = std::fabs(f.projection.at(1, 1));
-    glUniform1f(sky_.loc("uPixelAngle"), 2.0f / (std::max(p11, 1e-6f) * float(height_)));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(skyVao_);
+    glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
+    if (f.nightSky) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glUseProgram(star_.id);
+        glUniformMatrix4fv(star_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
+        glUniform1f(star_.loc("uTime"), f.time);
+        glUniform1f(star_.loc("uPointScale"), pointScale);
+        glBindVertexArray(starVao_);
+        glDrawArrays(GL_POINTS, 0, starCount_);
+        ++stats_.drawCalls;
+        glDisable(GL_PROGRAM_POINT_SIZE);
+        glDisable(GL_BLEND);
+    }
+    glBindVertexArray(emptyVao_);
 }
 
 void GlRenderer::setLights() {
@@ -312,16 +558,54 @@ void GlRenderer::setLights() {
 }
 
 void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
-    std::vector<std::pair<float, size_t>> order;
+    // What shares a draw: the shape and every part of the look that is not per instance.
+    struct Item {
+        const GpuMesh* gm;
+        unsigned tex;
+        bool lit, additive, mirrored;
+        float specular;
+        float depth;
+        size_t index;
+        bool sameDraw(const Item& o) const {
+            return gm == o.gm && tex == o.tex && lit == o.lit && additive == o.additive && mirrored == o.mirrored &&
+                   specular == o.specular;
+        }
+    };
+    std::vector<Item> items;
     for (size_t i = 0; i < f.meshes.size(); ++i) {
-        bool isBlended = f.meshes[i].blend != eng::BlendMode::Opaque;
-        if (isBlended != blended) continue;
-        const eng::Mat4& m = f.meshes[i].model;
-        order.emplace_back(viewDepth(f.view, {m.m[12], m.m[13], m.m[14]}), i);
+        const eng::MeshDraw& d = f.meshes[i];
+        if ((d.blend != eng::BlendMode::Opaque) != blended) continue;
+        const GpuMesh* gm = mesh(d.mesh);
+        if (!gm) continue;
+        const GpuTexture* gt = texture(d.texture);
+        items.push_back({gm, gt ? gt->id : whiteTexture_, d.lit, d.blend == eng::BlendMode::Additive,
+                         det3(d.model) < 0, d.specular,
+                         blended ? viewDepth(f.view, {d.model.m[12], d.model.m[13], d.model.m[14]}) : 0.0f, i});
     }
-    if (order.empty()) return;
+    if (items.empty()) return;
     if (blended)  // far to near; ties keep the frame's order
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    else
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            if (a.gm != b.gm) return a.gm < b.gm;
+            if (a.tex != b.tex) return a.tex < b.tex;
+            if (a.lit != b.lit) return a.lit < b.lit;
+            if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+            return a.specular < b.specular;
+        });
+
+    auto* out = static_cast<float*>(meshInstances_.map(items.size() * kInstanceFloats * sizeof(float)));
+    if (!out) return;
+    for (const Item& it : items) {
+        const eng::MeshDraw& d = f.meshes[it.index];
+        std::memcpy(out, d.model.m, 16 * sizeof(float));
+        normalMatrix(d.model, out + 16);
+        float* rest = out + 25;
+        rest[0] = d.color.r, rest[1] = d.color.g, rest[2] = d.color.b, rest[3] = d.color.a;
+        rest[4] = d.textureScale.x, rest[5] = d.textureScale.y, rest[6] = d.textureOffset.x, rest[7] = d.textureOffset.y;
+        out += kInstanceFloats;
+    }
+    glUnmapBuffer(GL_ARRAY_BUFFER);
 
     eng::Mat4 viewProj = f.projection * f.view;
     glUseProgram(mesh_.id);
@@ -338,39 +622,45 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
         glDisable(GL_BLEND);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    for (const auto& [depth, i] : order) {
-        const eng::MeshDraw& d = f.meshes[i];
-        const GpuMesh* gm = mesh(d.mesh);
-        if (!gm) continue;
-        const GpuTexture* gt = texture(d.texture);
-        glBindTexture(GL_TEXTURE_2D, gt ? gt->id : whiteTexture_);
-        if (gm->closed) {
+    const GLsizei stride = kInstanceFloats * sizeof(float);
+    for (size_t first = 0; first < items.size();) {
+        size_t end = first + 1;
+        while (end < items.size() && items[end].sameDraw(items[first])) ++end;
+        const Item& it = items[first];
+        glBindTexture(GL_TEXTURE_2D, it.tex);
+        if (it.gm->closed) {
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
-            // Mesh triangles appear clockwise from the front in this left-handed world; a
-            // mirroring model matrix turns them round.
-            glFrontFace(det3(d.model) >= 0 ? GL_CW : GL_CCW);
         } else {
             glDisable(GL_CULL_FACE);
-            glFrontFace(det3(d.model) >= 0 ? GL_CW : GL_CCW);
         }
+        // Mesh triangles appear clockwise from the front in this left-handed world; a
+        // mirroring model matrix turns them round.
+        glFrontFace(it.mirrored ? GL_CCW : GL_CW);
         if (blended) {
-            if (d.blend == eng::BlendMode::Additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            if (it.additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
             else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         }
-        float nm[9];
-        normalMatrix(d.model, nm);
-        glUniformMatrix4fv(mesh_.loc("uModel"), 1, GL_FALSE, d.model.m);
-        glUniformMatrix3fv(mesh_.loc("uNormalMatrix"), 1, GL_FALSE, nm);
-        glUniform4f(mesh_.loc("uUvTransform"), d.textureScale.x, d.textureScale.y, d.textureOffset.x, d.textureOffset.y);
-        glUniform4f(mesh_.loc("uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
-        glUniform1i(mesh_.loc("uLit"), d.lit ? 1 : 0);
-        glUniform1f(mesh_.loc("uSpecular"), d.specular);
-        glUniform1i(mesh_.loc("uAdditive"), d.blend == eng::BlendMode::Additive ? 1 : 0);
-        glBindVertexArray(gm->vao);
-        glDrawElements(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr);
+        glUniform1i(mesh_.loc("uLit"), it.lit ? 1 : 0);
+        glUniform1f(mesh_.loc("uSpecular"), it.specular);
+        glUniform1i(mesh_.loc("uAdditive"), it.additive ? 1 : 0);
+        glBindVertexArray(it.gm->vao);
+        // GL 3.3 has no base instance: the run's instances are found by moving the
+        // attributes' start in the buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, meshInstances_.vbo);
+        const size_t base = first * size_t(stride);
+        auto attr = [&](GLuint loc, int n, int offsetFloats) {
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + size_t(offsetFloats) * sizeof(float)));
+        };
+        for (GLuint c = 0; c < 4; ++c) attr(3 + c, 4, int(c) * 4);
+        for (GLuint c = 0; c < 3; ++c) attr(7 + c, 3, 16 + int(c) * 3);
+        attr(10, 4, 25);
+        attr(11, 4, 29);
+        glDrawElementsInstanced(GL_TRIANGLES, it.gm->indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(end - first));
         ++stats_.drawCalls;
-        ++stats_.meshes;
+        stats_.meshes += int(end - first);
+        first = end;
     }
     glBindVertexArray(emptyVao_);
     glDisable(GL_CULL_FACE);
@@ -378,22 +668,53 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
 }
 
 void GlRenderer::drawParticles(const eng::RenderFrame& f) {
-    // Alpha batches far to near by their mean depth, then the additive ones.
-    std::vector<std::pair<float, size_t>> alpha;
-    std::vector<size_t> additive;
+    size_t alphaCount = 0, total = 0;
+    std::vector<int> layerOf(f.particles.size(), 0);
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];
         if (b.particles.empty()) continue;
-        if (b.blend == eng::BlendMode::Additive) {
-            additive.push_back(i);
-            continue;
-        }
-        double sum = 0;
-        for (const eng::ParticleVertex& p : b.particles) sum += viewDepth(f.view, p.position);
-        alpha.emplace_back(float(sum / double(b.particles.size())), i);
+        layerOf[i] = particleLayer(b.texture);
+        total += b.particles.size();
+        if (b.blend != eng::BlendMode::Additive) alphaCount += b.particles.size();
     }
-    if (alpha.empty() && additive.empty()) return;
-    std::stable_sort(alpha.begin(), alpha.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (total == 0) return;
+    if (layersDirty_) buildParticleArray();
+
+    // Alpha particles of every batch far to near, ties in frame order.
+    sortKeys_.clear();
+    for (size_t i = 0; i < f.particles.size(); ++i) {
+        const eng::ParticleBatch& b = f.particles[i];
+        if (b.blend == eng::BlendMode::Additive) continue;
+        for (size_t k = 0; k < b.particles.size(); ++k)
+            sortKeys_.emplace_back(viewDepth(f.view, b.particles[k].position), (uint64_t(i) << 32) | uint64_t(k));
+    }
+    std::sort(sortKeys_.begin(), sortKeys_.end(), [](const auto& a, const auto& c) {
+        return a.first != c.first ? a.first > c.first : a.second < c.second;
+    });
+
+    auto* out = static_cast<PackedParticle*>(particleBuffer_.map(total * sizeof(PackedParticle)));
+    if (!out) return;
+    auto pack = [](PackedParticle& q, const eng::ParticleVertex& v, const eng::Color& c, int layer) {
+        q.x = v.position.x, q.y = v.position.y, q.z = v.position.z;
+        q.size = toHalf(v.size);
+        q.rotLayer = rotationWord(v.rotation, layer);
+        q.rgba[0] = toByte(c.r), q.rgba[1] = toByte(c.g), q.rgba[2] = toByte(c.b), q.rgba[3] = toByte(c.a);
+    };
+    // Smoke takes its light here, once per puff; additive particles are light themselves.
+    for (const auto& [depth, key] : sortKeys_) {
+        const size_t bi = size_t(key >> 32);
+        const eng::ParticleVertex& v = f.particles[bi].particles[size_t(key & 0xffffffffu)];
+        eng::Vec3 l = lights_.smokeLight(v.position, v.size * 0.5f);
+        pack(*out++, v, {v.color.r * l.x, v.color.g * l.y, v.color.b * l.z, v.color.a}, layerOf[bi]);
+    }
+    for (size_t i = 0; i < f.particles.size(); ++i) {
+        const eng::ParticleBatch& b = f.particles[i];
+        if (b.blend != eng::BlendMode::Additive) continue;
+        for (const eng::ParticleVertex& v : b.particles) pack(*out++, v, v.color, layerOf[i]);
+    }
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    stats_.particles = int(total);
+    stats_.particleBytes = total * sizeof(PackedParticle);
 
     glUseProgram(particle_.id);
     glUniformMatrix4fv(particle_.loc("uView"), 1, GL_FALSE, f.view.m);
@@ -403,52 +724,28 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-
-    size_t slot = 0;
-    std::vector<std::pair<float, uint32_t>> keys;
-    auto draw = [&](const eng::ParticleBatch& b, bool additiveBlend) {
-        const size_t bytes = b.particles.size() * sizeof(eng::ParticleVertex);
-        const void* data = b.particles.data();
-        if (!additiveBlend) {
-            keys.clear();
-            for (size_t i = 0; i < b.particles.size(); ++i)
-                keys.emplace_back(viewDepth(f.view, b.particles[i].position), uint32_t(i));
-            std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& c) {
-                return a.first != c.first ? a.first > c.first : a.second < c.second;
-            });
-            scratch_.resize(bytes);
-            auto* out = reinterpret_cast<eng::ParticleVertex*>(scratch_.data());
-            // Smoke takes its light here, once per puff; additive batches are light
-            // themselves and go up untouched.
-            for (size_t i = 0; i < keys.size(); ++i) {
-                eng::ParticleVertex& v = out[i];
-                v = b.particles[keys[i].second];
-                eng::Vec3 l = lights_.smokeLight(v.position, v.size * 0.5f);
-                v.color.r *= l.x, v.color.g *= l.y, v.color.b *= l.z;
-            }
-            data = scratch_.data();
-        }
-        InstanceBuffer& ib = instanceBuffer(slot++);
-        glBindBuffer(GL_ARRAY_BUFFER, ib.vbo);
-        if (bytes > ib.capacity) ib.capacity = std::max(bytes, ib.capacity * 2);
-        // A fresh store each frame (orphaning): the driver need not wait for last frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ib.capacity), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), data);
-        const GpuTexture* gt = texture(b.texture);
-        glBindTexture(GL_TEXTURE_2D, gt ? gt->id : whiteTexture_);
-        glUniform1i(particle_.loc("uUseTex"), gt ? 1 : 0);
-        glUniform1f(particle_.loc("uHot"), gt ? gt->hot : 0.25f);
-        glUniform1i(particle_.loc("uAdditive"), additiveBlend ? 1 : 0);
-        if (additiveBlend) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
+    glBindVertexArray(particleVao_);
+    auto draw = [&](size_t first, size_t count, bool additive) {
+        if (count == 0) return;
+        const GLsizei stride = sizeof(PackedParticle);
+        const size_t base = first * sizeof(PackedParticle);
+        auto at = [&](size_t off) { return reinterpret_cast<void*>(base + off); };
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(PackedParticle, x)));
+        glVertexAttribPointer(1, 1, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(PackedParticle, size)));
+        glVertexAttribIPointer(2, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(PackedParticle, rotLayer)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedParticle, rgba)));
+        glUniform1i(particle_.loc("uAdditive"), additive ? 1 : 0);
+        if (additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        glBindVertexArray(ib.vao);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(b.particles.size()));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
         ++stats_.drawCalls;
-        stats_.particles += int(b.particles.size());
+        ++stats_.particleDraws;
     };
-    for (const auto& [depth, i] : alpha) draw(f.particles[i], false);
-    for (size_t i : additive) draw(f.particles[i], true);
+    draw(0, alphaCount, false);
+    draw(alphaCount, total - alphaCount, true);
     glBindVertexArray(emptyVao_);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

@@ -1,36 +1,44 @@
 // The OpenGL 3.3 core renderer: draws an eng::RenderFrame into a framebuffer.
 //
 // Needs a current GL 3.3 core context (an SDL window's or the EGL offscreen one) for
-// its whole life, destructor included; functions are loaded through libepoxy. It draws
-// into framebuffer object `framebuffer`, 0 meaning the context's default framebuffer
-// (a window's back buffer). The owner of the target tells it the target's size with
-// resize; for an offscreen target the owner also resizes the attachments.
+// its whole life, destructor included; functions are loaded through libepoxy. Its
+// output is framebuffer object `framebuffer`, 0 meaning the context's default
+// framebuffer (a window's back buffer). The owner of the output tells it the size
+// with resize; for an offscreen output the owner also resizes the attachments.
+//
+// The quality settings decide where a frame is drawn: straight into the output at
+// full size without MSAA; else into a target of the renderer's own, multisampled
+// and/or smaller by the render scale, which is resolved and scaled up (bilinear) into
+// the output at the end of the frame. The output is left bound with the full-size
+// viewport, so overlays drawn after render() land at full resolution.
 //
 // A frame is drawn in this order:
 //   1. clear to frame.clearColor;
-//   2. the sky, a fullscreen pass: at night a blue-black gradient towards the horizon
-//      with procedural stars fixed in world directions (they twinkle with frame.time);
-//      by day a light blue gradient;
-//   3. opaque meshes, lit by the ambient colour, up to 4 directional and up to 8 point
-//      or spot lights (Lambert plus a little Blinn specular; LightSlots.h says which
-//      lights get the slots); closed meshes are culled, flat ones drawn two-sided;
+//   2. the sky: a dome coloured per vertex (blue-black towards the horizon at night,
+//      light blue by day) and, at night, star points fixed in world directions that
+//      twinkle with frame.time; next to nothing per pixel;
+//   3. opaque meshes, instanced: one draw per mesh shape and material look (texture,
+//      lit, highlight, winding), lit by the ambient colour, up to 4 directional and
+//      the quality's cap of point or spot lights, the strongest (LightSlots.h);
+//      closed meshes are culled, flat ones drawn two-sided;
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
-//      offset so decals on the ground do not fight with it;
-//   5. particle batches as camera-facing quads, one instanced draw per batch: alpha
-//      batches first, far to near, each batch's particles sorted far to near; then
-//      additive batches (order-free), so thin smoke never dims the sparks. Opaque
-//      batches are drawn as alpha batches. Alpha batches are lit by the same lights,
-//      once per particle at its centre and mostly regardless of the side the light
-//      comes from (smoke scatters): smoke is dim at night and glows round a burst's
-//      flash. Additive batches are light themselves and are drawn at their own colour.
+//      offset so decals on the ground do not fight with it; neighbours that share a
+//      look still share a draw;
+//   5. all particles in at most two draws from one buffer of 20 bytes per particle,
+//      their textures layers of one array: the alpha ones (smoke; opaque batches count
+//      as alpha) sorted far to near, then the additive ones (order-free), so thin
+//      smoke never dims the sparks. Alpha particles are lit by the same lights, once
+//      per particle at its centre and mostly regardless of the side the light comes
+//      from (smoke scatters); additive ones are light themselves.
 // Meshes and textures are uploaded on first use by name and kept. An unknown mesh name
-// is skipped and an unknown texture name draws as plain colour; each is reported once
-// on stderr.
+// is skipped and an unknown texture name draws as plain colour (particles: a soft
+// disc); each is reported once on stderr.
 //
-// Colours are taken as they are (no sRGB conversion); additive output is
-// premultiplied (colour times alpha added), and the "spark" texture also adds a
-// white-hot core so bright sparks burn white at the centre and coloured at the rim.
-// The target's alpha stays 1: blending never writes alpha.
+// Colours are taken as they are (no sRGB conversion); particle colours are stored in
+// bytes, so they clip at 1. Additive output is premultiplied (colour times alpha
+// added), and the "spark" texture also adds a white-hot core so bright sparks burn
+// white at the centre and coloured at the rim. The target's alpha stays 1: blending
+// never writes alpha.
 #pragma once
 #include <map>
 #include <memory>
@@ -52,23 +60,23 @@ public:
     ~GlRenderer() override;
 
     void render(const eng::RenderFrame& frame) override;
-    /// Reads the target back with glReadPixels, flipped to rows top to bottom.
+    /// Reads the output back with glReadPixels, flipped to rows top to bottom.
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h) override;
     void resize(int w, int h) override;
+    void setQuality(const eng::QualitySettings& q) override { quality_ = q; }
+    const eng::QualitySettings& quality() const { return quality_; }
+    RenderStats stats() const override { return stats_; }
+    bool isSoftware() const override { return software_; }
     /// Draw into another framebuffer object (0 = default framebuffer) from the next frame;
     /// `resolve`, when not 0, is where a multisampled `framebuffer` is resolved to.
     void setFramebuffer(unsigned framebuffer, unsigned resolve = 0) {
         framebuffer_ = framebuffer;
         resolve_ = resolve;
     }
+    /// The driver's name of the rasteriser, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
+    const std::string& rendererName() const { return rendererName_; }
 
-    /// What the last frame cost, for benchmarks and tests.
-    struct Stats {
-        int drawCalls = 0;
-        int meshes = 0;
-        int particles = 0;
-    };
-    const Stats& lastStats() const { return stats_; }
+    const RenderStats& lastStats() const { return stats_; }
 
 private:
     GlRenderer() = default;
@@ -84,18 +92,28 @@ private:
     };
     struct GpuTexture {
         unsigned id = 0;
-        float hot = 0;  // white-hot core strength for additive particles
     };
-    struct InstanceBuffer {
-        unsigned vao = 0, vbo = 0;
+    // A colour and depth target of the renderer's own.
+    struct Target {
+        unsigned fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0, samples = 0;
+    };
+    // A buffer written once a frame: its store grows, and is otherwise only
+    // invalidated on mapping, so the driver need not wait for the last frame's draws.
+    struct StreamBuffer {
+        unsigned vbo = 0;
         size_t capacity = 0;  // bytes
+        void* map(size_t bytes);
     };
 
     bool init(std::string* error);
+    void buildSky();
     const GpuMesh* mesh(const std::string& name);
     const GpuTexture* texture(const std::string& name);
-    InstanceBuffer& instanceBuffer(size_t index);
-    void drawSky(const eng::RenderFrame& f);
+    int particleLayer(const std::string& name);
+    void buildParticleArray();
+    bool ensureTarget(Target& t, int w, int h, int samples);
+    void drawSky(const eng::RenderFrame& f, float pointScale);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
     void setLights();  // uploads lights_ to the mesh program
@@ -103,17 +121,27 @@ private:
 
     int width_ = 0, height_ = 0;
     unsigned framebuffer_ = 0, resolve_ = 0;
-    Program sky_, mesh_, particle_;
-    unsigned emptyVao_ = 0;   // attribute-less draws (sky, and the VAO bound at rest)
+    eng::QualitySettings quality_;
+    std::string rendererName_;
+    bool software_ = false;
+    Target msaa_, scaled_;
+    Program sky_, star_, mesh_, particle_;
+    unsigned emptyVao_ = 0;  // the VAO bound at rest
+    unsigned skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, starVao_ = 0, starVbo_ = 0;
+    int skyIndexCount_ = 0, starCount_ = 0;
     unsigned whiteTexture_ = 0;
     std::map<std::string, GpuMesh, std::less<>> meshes_;
     std::map<std::string, GpuTexture, std::less<>> textures_;
-    std::vector<InstanceBuffer> instances_;
-    std::vector<uint8_t> scratch_;  // sorted particle upload
+    StreamBuffer meshInstances_, particleBuffer_;
+    unsigned particleVao_ = 0, particleArray_ = 0;
+    std::vector<std::string> layerNames_;  // layer 1.. of the particle array; 0 is the soft disc
+    bool layersDirty_ = true;
+    std::vector<float> instanceScratch_;
+    std::vector<std::pair<float, uint64_t>> sortKeys_;
     std::set<std::string> warned_;
     LightSlots lights_;  // this frame's
 
-    Stats stats_;
+    RenderStats stats_;
 };
 
 }  // namespace backend

@@ -28,7 +28,8 @@ float smoothstep(float e0, float e1, float x) {
 
 }  // namespace
 
-LightSlots LightSlots::fromFrame(const eng::RenderFrame& f) {
+LightSlots LightSlots::fromFrame(const eng::RenderFrame& f, int maxPoint) {
+    const size_t cap = size_t(std::clamp(maxPoint, 0, kMaxPoint));
     LightSlots s;
     s.ambient = f.ambient;
     s.camera = f.cameraPosition;
@@ -48,10 +49,10 @@ LightSlots LightSlots::fromFrame(const eng::RenderFrame& f) {
         s.towardsDir_[s.dirCount] = (-l.direction).normalized();
         ++s.dirCount;
     }
-    if (points.size() > size_t(kMaxPoint)) {
+    if (points.size() > cap) {
         std::stable_sort(points.begin(), points.end(),
                          [&](size_t a, size_t b) { return strength(f.lights[a]) > strength(f.lights[b]); });
-        points.resize(kMaxPoint);
+        points.resize(cap);
         std::sort(points.begin(), points.end());
     }
     for (size_t i : points) {

@@ -4,7 +4,7 @@
 // Built once per frame from RenderFrame::lights. Lights of zero intensity or black
 // colour take no slot: a spent burst flash stays in the frame at intensity 0 and must
 // not push a live one out. At most 4 directional and 8 point or spot lights are
-// kept; past 8 the strongest (intensity times brightest channel) win, ties going to
+// kept (fewer when the quality preset caps them); past the cap the strongest (intensity times brightest channel) win, ties going to
 // the earlier light, and the kept ones stay in frame order.
 //
 // Smoke is lit on the CPU, once per particle at its centre, while the renderer copies
@@ -34,8 +34,9 @@ public:
     float pointColor[kMaxPoint * 3] = {};
     float pointSpot[kMaxPoint * 4] = {};  // xyz direction, w cosine of the half angle; w < -1: a point light
 
-    /// The slots of a frame's lights, with its ambient colour and camera position.
-    static LightSlots fromFrame(const eng::RenderFrame& f);
+    /// The slots of a frame's lights, with its ambient colour and camera position;
+    /// at most `maxPoint` (of kMaxPoint) point and spot lights, the strongest.
+    static LightSlots fromFrame(const eng::RenderFrame& f, int maxPoint = kMaxPoint);
 
     /// Light reaching a smoke puff of `radius` centred at `p`, per colour channel:
     /// ambient plus every slot, mostly regardless of the side it comes from.

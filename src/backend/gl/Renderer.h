@@ -12,9 +12,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/Quality.h"
 #include "engine/render/RenderFrame.h"
 
 namespace backend {
+
+/// What the last frame cost, for benchmarks, tests and the frame-time display.
+struct RenderStats {
+    int drawCalls = 0;
+    int meshes = 0;
+    int particles = 0;
+    int particleDraws = 0;     // draw calls of all the particles together
+    size_t particleBytes = 0;  // bytes of particle data uploaded
+    int pointLights = 0;       // point and spot lights shading the meshes
+};
 
 class Renderer {
 public:
@@ -25,6 +36,12 @@ public:
     virtual bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h) = 0;
     /// New target size in pixels (window drawable or offscreen framebuffer).
     virtual void resize(int w, int h) = 0;
+    /// Render scale, multisampling and light cap from the next frame on.
+    virtual void setQuality(const eng::QualitySettings&) {}
+    /// The last frame's cost; zeros for a renderer that does not count.
+    virtual RenderStats stats() const { return {}; }
+    /// True when the frames come from a software rasteriser (llvmpipe and its kin).
+    virtual bool isSoftware() const { return false; }
 };
 
 class NullRenderer final : public Renderer {

@@ -1,0 +1,32 @@
+// Quality presets: how much of the machine a frame may use. The renderer reads the
+// render scale, the multisampling and the light cap; the particle emitters read the
+// emission and smoke densities (through RenderSettings).
+//
+// low     half-resolution target upscaled, no MSAA, 2 point lights, half the sparks,
+//         a third of the smoke puffs (each denser, so a cloud covers what it did)
+// medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks
+// high    full resolution, 4x MSAA, 8 point lights, every particle
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace eng {
+
+enum class Quality { Low, Medium, High };
+
+struct QualitySettings {
+    float renderScale = 1;     // target size over output size, (0, 1]
+    int samples = 4;           // MSAA samples of the target; 1 = none
+    int maxPointLights = 8;    // point and spot lights shading a pixel
+    float emission = 1;        // share of additive and opaque particles emitted
+    float smoke = 1;           // share of alpha (smoke) particles emitted
+};
+
+/// The settings of a preset.
+QualitySettings qualitySettings(Quality q);
+/// "low", "medium", "high".
+const char* qualityName(Quality q);
+/// The preset of that name, or nothing.
+std::optional<Quality> parseQuality(std::string_view name);
+
+}  // namespace eng

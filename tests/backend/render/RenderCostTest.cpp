@@ -1,0 +1,143 @@
+// What a frame costs the renderer and what the quality settings change: draws and
+// bytes counted by the renderer, and frames read back at each setting.
+#include <gtest/gtest.h>
+
+#include "RenderTestUtil.h"
+#include "engine/render/Quality.h"
+
+using namespace eng;
+using rtest::Image;
+
+namespace {
+
+constexpr int W = 240, H = 160;
+
+MeshDraw meshAt(const char* mesh, Vec3 p, Color c, const char* texture = "") {
+    MeshDraw d;
+    d.mesh = mesh;
+    d.model = Mat4::trs(p, Quat::identity(), {0.4f, 0.4f, 0.4f});
+    d.color = c;
+    d.texture = texture;
+    return d;
+}
+
+// A row of cubes and cylinders in two looks, sparks of three textures and smoke.
+RenderFrame busyFrame() {
+    RenderFrame f = rtest::frameFrom(W, H, {0, 0, -6});
+    LightInfo sun;
+    sun.direction = {0.3f, -0.5f, 1};
+    sun.color = {1, 1, 1, 1};
+    f.lights.push_back(sun);
+    for (int i = 0; i < 12; ++i) {
+        float x = float(i) * 0.5f - 3;
+        f.meshes.push_back(meshAt("cube", {x, -1, 0}, {0.2f + 0.05f * float(i), 0.5f, 0.3f, 1}));
+        f.meshes.push_back(meshAt("cylinder", {x, 1, 0}, {0.8f, 0.2f, 0.2f, 1}, "paper_red"));
+    }
+    for (const char* tex : {"spark", "glow", ""}) {
+        ParticleBatch b;
+        b.texture = tex;
+        for (int i = 0; i < 300; ++i) {
+            ParticleVertex v;
+            v.position = {float(i % 30) * 0.2f - 3, float(i / 30) * 0.2f - 1, -1};
+            v.size = 0.1f;
+            v.color = {1, 0.6f, 0.2f, 1};
+            b.particles.push_back(v);
+        }
+        f.particles.push_back(b);
+    }
+    ParticleBatch smoke;
+    smoke.blend = BlendMode::Alpha;
+    smoke.texture = "smoke";
+    for (int i = 0; i < 50; ++i) {
+        ParticleVertex v;
+        v.position = {float(i) * 0.1f - 2.5f, 0, float(i % 7) * 0.1f};
+        v.size = 0.8f;
+        v.color = {0.6f, 0.6f, 0.6f, 0.5f};
+        smoke.particles.push_back(v);
+    }
+    f.particles.push_back(smoke);
+    return f;
+}
+
+using RenderCost = rtest::OffscreenTest<W, H>;
+
+TEST_F(RenderCost, AllParticlesTakeTwoDrawsOfTwentyBytesEach) {
+    RenderFrame f = busyFrame();
+    draw(f);
+    backend::RenderStats s = renderer->stats();
+    EXPECT_EQ(s.particles, 950);
+    EXPECT_EQ(s.particleDraws, 2) << "one alpha draw, one additive draw, whatever the textures";
+    EXPECT_EQ(s.particleBytes, size_t(950) * 20);
+}
+
+TEST_F(RenderCost, MeshesOfOneShapeAndLookShareADraw) {
+    RenderFrame f = busyFrame();
+    f.particles.clear();
+    f.nightSky = false;  // the sky dome alone: one draw
+    draw(f);
+    backend::RenderStats s = renderer->stats();
+    EXPECT_EQ(s.meshes, 24);
+    EXPECT_EQ(s.drawCalls, 1 + 2) << "the sky, the cubes, the cylinders";
+}
+
+TEST_F(RenderCost, InstancedMeshesLookAsTheyDidOneByOne) {
+    // The same cubes drawn as one instanced run and as runs of one (each its own look).
+    RenderFrame f = busyFrame();
+    f.particles.clear();
+    Image together = draw(f);
+    for (size_t i = 0; i < f.meshes.size(); ++i) f.meshes[i].specular = 0.25f + 1e-6f * float(i);
+    Image apart = draw(f);
+    EXPECT_EQ(renderer->stats().drawCalls, 2 + 24);
+    long diff = 0;
+    for (size_t i = 0; i < together.rgba.size(); ++i) diff += std::abs(int(together.rgba[i]) - int(apart.rgba[i]));
+    EXPECT_LT(double(diff) / double(together.rgba.size()), 0.05);
+}
+
+TEST_F(RenderCost, QualityCapsThePointLightsStrongestFirst) {
+    RenderFrame f = rtest::frameFrom(W, H, {0, 1, -4}, {20, 0, 0});
+    f.ambient = {0, 0, 0, 1};
+    MeshDraw ground = meshAt("plane", {0, -1, 0}, {0.8f, 0.8f, 0.8f, 1});
+    ground.model = Mat4::trs({0, -1, 0}, Quat::identity(), {3, 1, 3});
+    f.meshes.push_back(ground);
+    // Six weak lights in a row, and one strong one at the right, last in the frame.
+    for (int i = 0; i < 7; ++i) {
+        LightInfo l;
+        l.type = LightInfo::Type::Point;
+        l.position = {float(i) * 0.8f - 2.4f, -0.5f, 1};
+        l.range = 1.2f;
+        l.color = {1, 1, 1, 1};
+        l.intensity = i == 6 ? 2.0f : 0.5f;
+        f.lights.push_back(l);
+    }
+    QualitySettings low = qualitySettings(Quality::Low);
+    low.renderScale = 1;
+    renderer->setQuality(low);
+    Image img = draw(f);
+    EXPECT_EQ(renderer->stats().pointLights, 2);
+    int x = 0, y = 0;
+    ASSERT_TRUE(rtest::toPixel(f, {2.4f, -1, 1}, x, y));
+    EXPECT_GT(img.at(x, y).lum(), 100) << "the strongest light keeps its slot";
+    renderer->setQuality(qualitySettings(Quality::High));
+    draw(f);
+    EXPECT_EQ(renderer->stats().pointLights, 7);
+}
+
+TEST_F(RenderCost, LowQualityDrawsAtHalfSizeAndScalesUp) {
+    RenderFrame f = busyFrame();
+    Image high = draw(f);
+    renderer->setQuality(qualitySettings(Quality::Low));
+    Image low = draw(f);
+    ASSERT_EQ(low.w, W);
+    ASSERT_EQ(low.h, H);
+    // Scaled up from half size: the picture is the same, only softer.
+    long diff = 0;
+    for (size_t i = 0; i < high.rgba.size(); ++i) diff += std::abs(int(high.rgba[i]) - int(low.rgba[i]));
+    EXPECT_LT(double(diff) / double(high.rgba.size()), 12.0);
+    EXPECT_FALSE(high.rgba == low.rgba);
+    // Back to full size without multisampling: edges are hard, never half covered.
+    renderer->setQuality(qualitySettings(Quality::Medium));
+    Image medium = draw(f);
+    EXPECT_FALSE(medium.rgba == high.rgba) << "high smooths its edges with 4x MSAA, medium does not";
+}
+
+}  // namespace
