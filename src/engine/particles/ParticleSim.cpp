@@ -1,7 +1,7 @@
 // Particle simulation: the emission clock (delay, cycles, rate, distance, bursts), shape
-// sampling and semi-implicit Euler integration over a flat vector of particles.
+// sampling and semi-implicit Euler integration over a structure of arrays.
 // Depends on engine/math only. Single-threaded; allocation happens only when the
-// particle vector grows past its reserve (maxParticles, capped at kMaxReserve).
+// arrays grow past their reserve (maxParticles, capped at kMaxReserve).
 #include "engine/particles/ParticleSim.h"
 
 #include <algorithm>
@@ -127,12 +127,45 @@ void ParticleSim::stop(bool clear) {
     emitting_ = false;
     emitAccum_ = 0;
     distAccum_ = 0;
-    if (clear) particles_.clear();
+    if (clear)
+        for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->clear();
+    if (clear) color_.clear();
 }
 
 void ParticleSim::reserveFor(const ParticleParams& p) {
     size_t want = std::min(size_t(std::max(0, p.maxParticles)), kMaxReserve);
-    if (particles_.capacity() < want) particles_.reserve(want);
+    if (age_.capacity() >= want) return;
+    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->reserve(want);
+    color_.reserve(want);
+}
+
+void ParticleSim::push(const Particle& q) {
+    px_.push_back(q.position.x), py_.push_back(q.position.y), pz_.push_back(q.position.z);
+    vx_.push_back(q.velocity.x), vy_.push_back(q.velocity.y), vz_.push_back(q.velocity.z);
+    rot_.push_back(q.rotation), spin_.push_back(q.spin);
+    age_.push_back(q.age), life_.push_back(q.lifetime);
+    size_.push_back(q.startSize);
+    color_.push_back(q.startColor);
+}
+
+Particle ParticleSim::particle(size_t i) const {
+    Particle q;
+    q.position = position(i);
+    q.velocity = {vx_[i], vy_[i], vz_[i]};
+    q.startColor = color_[i];
+    q.startSize = size_[i];
+    q.rotation = rot_[i];
+    q.spin = spin_[i];
+    q.lifetime = life_[i];
+    q.age = age_[i];
+    return q;
+}
+
+std::vector<Particle> ParticleSim::particles() const {
+    std::vector<Particle> out;
+    out.reserve(count());
+    for (size_t i = 0; i < count(); ++i) out.push_back(particle(i));
+    return out;
 }
 
 void ParticleSim::spawn(const ParticleParams& p, const Pose& pose, const Vec3& origin, float preAge) {
@@ -160,38 +193,66 @@ void ParticleSim::spawn(const ParticleParams& p, const Pose& pose, const Vec3& o
     }
     if (preAge > 0) integrate(q, preAge, acceleration(p), dampFactor(p, preAge));
     if (q.age >= q.lifetime) return;  // born and gone within the same step
-    particles_.push_back(q);
+    push(q);
 }
 
 void ParticleSim::emitAt(int n, const ParticleParams& p, const Vec3& position) {
     reserveFor(p);
     Pose pose;
     pose.origin = position;
-    for (int i = 0; i < n && int(particles_.size()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
+    for (int i = 0; i < n && int(count()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
 }
 
 void ParticleSim::emit(int n, const ParticleParams& p, const Mat4& emitter) {
     reserveFor(p);
     Pose pose = poseOf(emitter);
-    for (int i = 0; i < n && int(particles_.size()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
+    for (int i = 0; i < n && int(count()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
 }
 
 void ParticleSim::integrateAll(float h, const ParticleParams& p) {
     const Vec3 accel = acceleration(p);
     const float damp = dampFactor(p, h);
-    // Compaction keeps survivors in birth order, so the order never depends on who died.
-    Particle* data = particles_.data();
-    size_t n = particles_.size(), w = 0;
-    for (size_t i = 0; i < n; ++i) {
-        Particle q = data[i];
-        integrate(q, h, accel, damp);
-        if (q.age >= q.lifetime) {
-            deaths_.push_back(q.position);
+    const size_t n = count();
+    // The same rule as integrate(), one quantity at a time: straight loops over
+    // unaliased arrays, which the compiler turns into vector code.
+    auto axis = [&](float* __restrict pos, float* __restrict vel, float a) {
+        const float dv = a * h;
+        for (size_t i = 0; i < n; ++i) {
+            const float v = (vel[i] + dv) * damp;
+            vel[i] = v;
+            pos[i] += v * h;
+        }
+    };
+    axis(px_.data(), vx_.data(), accel.x);
+    axis(py_.data(), vy_.data(), accel.y);
+    axis(pz_.data(), vz_.data(), accel.z);
+    float* __restrict rot = rot_.data();
+    const float* __restrict spin = spin_.data();
+    for (size_t i = 0; i < n; ++i) rot[i] += spin[i] * h;
+    float* __restrict age = age_.data();
+    for (size_t i = 0; i < n; ++i) age[i] += h;
+    removeDead();
+}
+
+void ParticleSim::removeDead() {
+    // Swap-remove: the last particle takes the place of each one that died. Deaths are
+    // recorded in the order they are found, which depends only on the simulation.
+    size_t n = count();
+    for (size_t i = 0; i < n;) {
+        if (age_[i] < life_[i]) {
+            ++i;
             continue;
         }
-        data[w++] = q;
+        deaths_.push_back(position(i));
+        --n;
+        px_[i] = px_[n], py_[i] = py_[n], pz_[i] = pz_[n];
+        vx_[i] = vx_[n], vy_[i] = vy_[n], vz_[i] = vz_[n];
+        rot_[i] = rot_[n], spin_[i] = spin_[n], age_[i] = age_[n], life_[i] = life_[n], size_[i] = size_[n];
+        color_[i] = color_[n];
     }
-    particles_.resize(w);
+    if (n == count()) return;
+    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->resize(n);
+    color_.resize(n);
 }
 
 void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to) {
@@ -204,9 +265,10 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
     if (time_ <= delay) return;
 
     const int room = p.maxParticles;
+    const double density = std::clamp(double(p.density), 0.0, 1.0);
     // Birth at offset `o` seconds into this step: where the emitter was then, aged by the rest.
     auto birth = [&](double o) {
-        if (int(particles_.size()) >= room) return;
+        if (int(count()) >= room) return;
         Vec3 origin = lerp(from, to, float(o / h));
         spawn(p, pose, origin, float(h - o));
     };
@@ -221,8 +283,8 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
         const double seg = std::min(remaining, left);
         const double c1 = c0 + seg;
 
-        if (p.emissionRate > 0) {
-            const double rate = p.emissionRate;
+        if (p.emissionRate > 0 && density > 0) {
+            const double rate = double(p.emissionRate) * density;
             const double before = emitAccum_;
             emitAccum_ += rate * seg;
             // Clamp before the cast: an absurd rate must not overflow; the cap drops the rest.
@@ -239,7 +301,8 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
                 const double bt = burstTime(b, burstDone_[i]);
                 if (bt > c1) break;
                 const double o = off + std::clamp(bt - c0, 0.0, seg);
-                for (int k = 0; k < b.count; ++k) birth(o);
+                const int count = density >= 1 ? b.count : int(std::lround(double(b.count) * density));
+                for (int k = 0; k < count; ++k) birth(o);
                 ++burstDone_[i];
                 ++burstsFired_;
             }
@@ -262,7 +325,7 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
     if (p.emissionPerMeter > 0 && off > start) {
         const Vec3 a = lerp(from, to, float(start / h));
         const Vec3 b = lerp(from, to, float(off / h));
-        const double owedTotal = double(distance(a, b)) * p.emissionPerMeter;
+        const double owedTotal = double(distance(a, b)) * p.emissionPerMeter * density;
         if (owedTotal > 0) {
             const double before = distAccum_;
             distAccum_ += owedTotal;
@@ -337,18 +400,25 @@ void ParticleSim::simulate(float dtIn, const ParticleParams& p, const Mat4& emit
 }
 
 void ParticleSim::collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const {
-    const size_t need = out.size() + particles_.size();
-    if (out.capacity() < need) out.reserve(std::max(need, out.capacity() * 2));
+    const size_t n = count();
+    const size_t first = out.size();
+    if (out.capacity() < first + n) out.reserve(std::max(first + n, out.capacity() * 2));
+    out.resize(first + n);
+    ParticleVertex* o = out.data() + first;
     const Pose pose = poseOf(emitter);
     const bool fade = !p.colorOverLifetime.colorKeys.empty() || !p.colorOverLifetime.alphaKeys.empty();
-    for (const Particle& q : particles_) {
-        const float t = q.lifetime > 0 ? clamp01(q.age / q.lifetime) : 1.0f;
-        ParticleVertex v;
-        v.position = p.worldSpace ? q.position : pose.origin + pose.vector(q.position);
-        v.size = q.startSize * (p.sizeOverLifetimeStart + (p.sizeOverLifetimeEnd - p.sizeOverLifetimeStart) * t);
-        v.color = fade ? q.startColor * p.colorOverLifetime.evaluate(t) : q.startColor;
-        v.rotation = q.rotation;
-        out.push_back(v);
+    const float s0 = p.sizeOverLifetimeStart, ds = p.sizeOverLifetimeEnd - p.sizeOverLifetimeStart;
+    // Fewer puffs of a thinned cloud: each covers what 1 / density of them did.
+    const float thin = p.blend != BlendMode::Additive && p.density > 0 && p.density < 1 ? 1.0f / p.density : 1.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float t = life_[i] > 0 ? clamp01(age_[i] / life_[i]) : 1.0f;
+        ParticleVertex& v = o[i];
+        const Vec3 q{px_[i], py_[i], pz_[i]};
+        v.position = p.worldSpace ? q : pose.origin + pose.vector(q);
+        v.size = size_[i] * (s0 + ds * t);
+        v.color = fade ? color_[i] * p.colorOverLifetime.evaluate(t) : color_[i];
+        if (thin != 1.0f) v.color.a = 1.0f - std::pow(1.0f - clamp01(v.color.a), thin);
+        v.rotation = rot_[i];
     }
 }
 

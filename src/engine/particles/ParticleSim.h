@@ -16,6 +16,11 @@
 // moment (world space), so a slow first frame gives a spread, not a clump. Of a frame
 // longer than 10 s only the last 10 s emit; earlier time ages the live particles only.
 //
+// Storage is a structure of arrays, one array per quantity, so the per-frame update
+// is a few straight loops the compiler vectorises; a particle that dies is replaced by
+// the last one (swap-remove), so the order of the live particles depends on who died,
+// though never on anything but the seed, the parameters and the frame times.
+//
 // Limits: single-threaded; the emitter's scale is ignored; an emitter that teleports
 // while emitting per metre spawns along the jump (stop it first).
 #pragma once
@@ -75,8 +80,13 @@ struct ParticleParams {
     int maxParticles = 1000;
     BlendMode blend = BlendMode::Additive;
     std::string texture;
+    // Set by the engine each frame from the quality preset, not a scene field: the
+    // share of particles emitted (rate, bursts, per metre). Below 1 alpha particles
+    // are made denser so a cloud of fewer puffs covers what the full one did.
+    float density = 1;
 };
 
+/// One particle, as the accessors give it.
 struct Particle {
     Vec3 position;  // world space, or emitter space when !worldSpace
     Vec3 velocity;
@@ -97,7 +107,7 @@ public:
     void stop(bool clear = false);
     bool isEmitting() const { return emitting_; }
     /// Emitting, or particles still alive.
-    bool isAlive() const { return emitting_ || !particles_.empty(); }
+    bool isAlive() const { return emitting_ || count() > 0; }
     /// Advances by dt seconds (negative or non-finite: 0); `emitter` is the emitter's world
     /// transform (scale ignored). Call once per frame, with the same params each time.
     void simulate(float dt, const ParticleParams& p, const Mat4& emitter);
@@ -111,7 +121,14 @@ public:
     int recentBursts() const { return burstsFired_; }
     /// Appends the live particles in world space to `out`.
     void collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const;
-    const std::vector<Particle>& particles() const { return particles_; }
+    /// Live particles.
+    size_t count() const { return age_.size(); }
+    /// Position of live particle i (simulation space).
+    Vec3 position(size_t i) const { return {px_[i], py_[i], pz_[i]}; }
+    /// Live particle i, gathered from the arrays.
+    Particle particle(size_t i) const;
+    /// Every live particle, gathered (a copy: for tests and tools, not per frame).
+    std::vector<Particle> particles() const;
     /// Seconds of emitting time since play().
     float time() const { return float(time_); }
 
@@ -123,13 +140,17 @@ private:
     };
     static Pose poseOf(const Mat4& m);
     void reserveFor(const ParticleParams& p);
+    void push(const Particle& q);
+    void removeDead();
     void integrateAll(float h, const ParticleParams& p);
     void step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to);
     void skip(double h, const ParticleParams& p);
     void spawn(const ParticleParams& p, const Pose& pose, const Vec3& origin, float preAge);
 
     Random rng_;
-    std::vector<Particle> particles_;
+    // One array per quantity, all of count() elements.
+    std::vector<float> px_, py_, pz_, vx_, vy_, vz_, rot_, spin_, age_, life_, size_;
+    std::vector<Color> color_;
     bool emitting_ = false;
     // Doubles: frame times summed over minutes must not drift (see ARCHITECTURE, pitfalls).
     double time_ = 0;       // emitting seconds since play

@@ -1,5 +1,8 @@
 #include "engine/particles/ParticleSystem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/World.h"
 
@@ -52,33 +55,42 @@ void ParticleSystem::simulateSubs(float dt) {
     const Mat4 world = transform().localToWorld();
     auto toWorld = [&](const Vec3& p) { return params.worldSpace ? p : world.transformPoint(p); };
     if (ParticleSystem* t = trail.get()) {
-        const auto& ps = sim_.particles();
-        if (trailRate > 0 && !ps.empty()) {
-            trailAccum_ += double(trailRate) * dt * double(ps.size());
+        const size_t live = sim_.count();
+        t->params.density = densityFor(t->params);
+        if (trailRate > 0 && live > 0) {
+            trailAccum_ += double(trailRate) * dt * double(live) * double(t->params.density);
             int n = int(trailAccum_);
             trailAccum_ -= n;
             // Spread the births over the sparks, so every spark sheds at the same rate.
-            for (int i = 0; i < n; ++i) trailSim_.emitAt(1, t->params, toWorld(ps[size_t(i) * ps.size() / size_t(n)].position));
+            for (int i = 0; i < n; ++i) trailSim_.emitAt(1, t->params, toWorld(sim_.position(size_t(i) * live / size_t(n))));
         }
         trailSim_.simulate(dt, t->params, Mat4::identity());
     }
     if (ParticleSystem* d = onDeath.get()) {
-        if (onDeathCount > 0)
-            for (const Vec3& p : sim_.recentDeaths()) deathSim_.emitAt(onDeathCount, d->params, toWorld(p));
+        d->params.density = densityFor(d->params);
+        const int n = d->params.density >= 1 ? onDeathCount : int(std::lround(float(onDeathCount) * d->params.density));
+        if (n > 0)
+            for (const Vec3& p : sim_.recentDeaths()) deathSim_.emitAt(n, d->params, toWorld(p));
         deathSim_.simulate(dt, d->params, Mat4::identity());
     }
 }
 
+float ParticleSystem::densityFor(const ParticleParams& p) const {
+    const RenderSettings& rs = object().world().renderSettings();
+    return std::clamp(p.blend == BlendMode::Alpha ? rs.smokeDensity : rs.particleDensity, 0.0f, 1.0f);
+}
+
 void ParticleSystem::simulateAll(World& w, float dt) {
     for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
-        bool subs = !ps->trailSim_.particles().empty() || !ps->deathSim_.particles().empty();
+        bool subs = ps->trailSim_.count() > 0 || ps->deathSim_.count() > 0;
         if (!ps->sim_.isAlive() && !subs) continue;
+        ps->params.density = ps->densityFor(ps->params);
         ps->sim_.simulate(dt, ps->params, ps->transform().localToWorld());
         ps->simulateSubs(dt);
         if (ps->burstSound && ps->sim_.recentBursts() > 0)
             w.audio().playOneShot(ps->burstSound, ps->transform().position(), ps->burstVolume);
         // A non-looping emitter that ran its course is no longer playing.
-        if (ps->playing_ && !ps->sim_.isEmitting() && ps->sim_.particles().empty()) ps->playing_ = false;
+        if (ps->playing_ && !ps->sim_.isEmitting() && ps->sim_.count() == 0) ps->playing_ = false;
     }
 }
 

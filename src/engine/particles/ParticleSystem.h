@@ -70,7 +70,7 @@ public:
         v("burstSound", burstSound);
         v("burstVolume", burstVolume);
         v.state("isPlaying", playing_);
-        int count = int(sim_.particles().size());
+        int count = int(sim_.count());
         v.state("particleCount", count);
         params.lifetimeMin = lifetime.x, params.lifetimeMax = lifetime.y;
         params.speedMin = speed.x, params.speedMax = speed.y;
@@ -93,18 +93,20 @@ public:
     /// Calls `f(params, sim)` for every sub-emitter simulation with live particles.
     template <class F>
     void forEachSub(F&& f) const {
-        if (ParticleSystem* t = trail.get(); t && !trailSim_.particles().empty()) f(t->params, trailSim_);
-        if (ParticleSystem* d = onDeath.get(); d && !deathSim_.particles().empty()) f(d->params, deathSim_);
+        if (ParticleSystem* t = trail.get(); t && trailSim_.count() > 0) f(t->params, trailSim_);
+        if (ParticleSystem* d = onDeath.get(); d && deathSim_.count() > 0) f(d->params, deathSim_);
     }
 
     void awake() override;
     void onEnable() override;
 
-    /// Advances every active emitter by dt scaled seconds.
+    /// Advances every active emitter by dt scaled seconds, at the densities of the
+    /// world's render settings (the quality preset).
     static void simulateAll(World& w, float dt);
 
 private:
     void simulateSubs(float dt);
+    float densityFor(const ParticleParams& p) const;
     ParticleSim sim_;
     ParticleSim trailSim_{7}, deathSim_{11};
     double trailAccum_ = 0;

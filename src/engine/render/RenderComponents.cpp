@@ -102,7 +102,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
         return f.particles[it->second].particles;
     };
     for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
-        if (!ps->sim().particles().empty()) ps->collect(batchFor(ps->params));
+        if (ps->sim().count() > 0) ps->collect(batchFor(ps->params));
         ps->forEachSub([&](const ParticleParams& p, const ParticleSim& sim) {
             sim.collect(p, Mat4::identity(), batchFor(p));
         });

@@ -32,6 +32,10 @@ struct RenderSettings {
     bool nightSky = true;
     Color ambient{0.08f, 0.08f, 0.12f, 1};
     Color clearColor{0.01f, 0.01f, 0.04f, 1};
+    // Shares of particles emitted, from the quality preset: additive and opaque
+    // ones, and alpha ones (smoke), which are drawn denser to cover the same.
+    float particleDensity = 1;
+    float smokeDensity = 1;
 };
 
 /// Named stage of the frame with the time it took, for profiling.

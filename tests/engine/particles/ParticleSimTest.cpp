@@ -143,7 +143,7 @@ TEST(ParticleSim, GravityBendsAParabola) {
             lastY = s.particles()[0].position.y;
         }
         const float t = frames * c.dt, g = 9.81f * c.gravity;
-        const Particle& q = s.particles()[0];
+        const Particle q = s.particle(0);
         EXPECT_NEAR(q.position.x, 10 * t, 1e-3);
         EXPECT_NEAR(q.position.y, -0.5f * g * t * t, g * c.dt * t);  // Euler's error is g*dt*t/2
         EXPECT_NEAR(q.velocity.y, -g * t, 1e-3);
@@ -425,3 +425,60 @@ TEST(ParticleSim, SameSeedSameParticlesByteForByte) {
     EXPECT_TRUE(c.particles().size() != a.particles().size() ||
                 std::memcmp(a.particles().data(), c.particles().data(), a.particles().size() * sizeof(Particle)) != 0);
 }
+
+namespace {
+
+TEST(ParticleSim, DensityThinsEmissionAndThickensAlphaPuffs) {
+    struct Case { BlendMode blend; float density; size_t expected; float alpha; };
+    const Case cases[] = {
+        {BlendMode::Additive, 1.0f, 60 + 40, 0.3f},
+        {BlendMode::Additive, 0.5f, 30 + 20, 0.3f},         // sparks: fewer, each as bright
+        {BlendMode::Alpha, 0.5f, 30 + 20, 1 - 0.7f * 0.7f},  // two puffs' cover in one
+        {BlendMode::Alpha, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blend " << int(c.blend) << " density " << c.density);
+        ParticleParams p = quiet();
+        p.blend = c.blend;
+        p.density = c.density;
+        p.emissionRate = 60;
+        p.bursts = {{0.5f, 40, 1, 0}};
+        p.startColor = Gradient::twoColor({1, 1, 1, 0.3f}, {1, 1, 1, 0.3f});
+        ParticleSim s;
+        s.play();
+        run(s, p, 1.0, 1 / 60.0f);
+        EXPECT_EQ(s.count(), c.expected);
+        std::vector<ParticleVertex> out;
+        s.collect(p, Mat4::identity(), out);
+        for (const ParticleVertex& v : out) ASSERT_NEAR(v.color.a, c.alpha, 1e-5);
+    }
+}
+
+TEST(ParticleSim, DeathsLeaveTheSurvivorsWhole) {
+    // Lifetimes 1..6 frames long die in a mixed order; each survivor keeps its own data.
+    ParticleParams p = quiet();
+    p.lifetimeMin = 1 / 60.0f, p.lifetimeMax = 6 / 60.0f;
+    p.speedMin = 1, p.speedMax = 5;
+    ParticleSim s(5);
+    s.emit(200, p, Mat4::identity());
+    std::vector<Particle> born = s.particles();
+    for (int frame = 1; frame <= 6; ++frame) {
+        s.simulate(1 / 60.0f, p, Mat4::identity());
+        for (size_t i = 0; i < s.count(); ++i) {
+            Particle q = s.particle(i);
+            ASSERT_LT(q.age, q.lifetime);
+            // Still moving along the line it was born on at its own speed.
+            auto same = std::find_if(born.begin(), born.end(), [&](const Particle& b) {
+                return b.lifetime == q.lifetime && b.velocity.y == q.velocity.y;
+            });
+            ASSERT_NE(same, born.end());
+            EXPECT_NEAR(q.position.y, same->velocity.y * float(frame) / 60.0f, 1e-4);
+        }
+        EXPECT_EQ(s.recentDeaths().size() + s.count(), size_t(std::count_if(born.begin(), born.end(), [&](const Particle& b) {
+                      return b.lifetime > float(frame - 1) / 60.0f + 1e-6f;
+                  }))) << "frame " << frame;
+    }
+    EXPECT_EQ(s.count(), 0u);
+}
+
+}  // namespace
