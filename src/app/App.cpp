@@ -12,6 +12,7 @@
 
 #include "app/Harness.h"
 #include "app/Options.h"
+#include "app/QualityChoice.h"
 #include "app/Trace.h"
 #include "backend/al/AlAudioOutput.h"
 #include "backend/al/OfflineAudio.h"
@@ -76,6 +77,10 @@ struct AppRun {
     std::unique_ptr<host::DesktopHost> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::SdlWindow> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames, made on the first screenshot
+    QualityChoice quality;
+    FrameMeter meter;  // F3: the frame time in the window title
+    bool showFrameTime = false;
+    std::chrono::steady_clock::time_point lastShown = std::chrono::steady_clock::now();
     std::unique_ptr<backend::AudioOutput> audio;
     backend::OfflineAudioOutput* offline = nullptr;  // inside `audio` when rendering a WAV
     eng::World world;
@@ -108,6 +113,7 @@ struct AppRun {
     void wireFrameOutput();
     /// Frames the run steps; -1: until the game or the window quits.
     int frameCount() const { return opt.frames >= 0 ? opt.frames : (headless ? 600 : -1); }
+    void showFrameTimeInTitle();
     void renderTo(backend::Renderer& r, int w, int h) { r.render(eng::gatherRenderFrame(world, w, h)); }
 };
 
@@ -157,6 +163,15 @@ std::optional<int> AppRun::setUp() {
         fail(e.what());
         return abort(2);
     }
+    backend::Renderer* shown = window ? &window->renderer() : nullptr;
+    quality = chooseQuality(opt.quality, settings, shown);
+    if (!opt.quality.empty() && settings.getInt("QUALITY") != int(quality.quality) + 1) {
+        storeQuality(settings, quality.quality);
+        std::string why;
+        if (!settings.save(&why)) eng::warning(why);
+    }
+    applyQuality(quality.quality, world, shown);
+    if (window) std::printf("quality %s (%s)\n", eng::qualityName(quality.quality), quality.why);
     return std::nullopt;
 }
 
@@ -197,6 +212,7 @@ void AppRun::wireScreenshot() {
         if (!r) {
             if (!offscreen) offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, e);
             if (!offscreen) return false;
+            offscreen->setQuality(eng::qualitySettings(quality.quality));
             r = offscreen.get();
         }
         int w = world.input().screenWidth(), h = world.input().screenHeight();
@@ -248,8 +264,21 @@ void AppRun::wireFrameOutput() {
         if (window) {
             renderTo(window->renderer(), world.input().screenWidth(), world.input().screenHeight());
             window->swap();
+            showFrameTimeInTitle();
         }
     };
+}
+
+void AppRun::showFrameTimeInTitle() {
+    if (world.input().getKeyDown("F3")) {
+        showFrameTime = !showFrameTime;
+        if (!showFrameTime) window->setTitle("Fireworks");
+    }
+    auto now = std::chrono::steady_clock::now();
+    bool changed = meter.frame(std::chrono::duration<double>(now - lastShown).count());
+    lastShown = now;
+    if (showFrameTime && changed)
+        window->setTitle("Fireworks - " + meter.text() + " - " + eng::qualityName(quality.quality));
 }
 
 void AppRun::loop() {

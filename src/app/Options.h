@@ -22,6 +22,7 @@ struct Options {
     std::optional<std::string> ads;  // "ready", "none" or "slow"
     bool sdkDebug = false;
     bool ownExit = false;
+    std::string quality;      // "low", "medium", "high"; empty: stored or probed
 };
 
 /// Runs the game with these options; returns the process exit code.

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"ready", "none", "slow"}));
     cli.add_flag("--sdk-debug", o.sdkDebug, "The publisher SDK reports debug mode: every ad counts as ready and watched");
     cli.add_flag("--own-exit", o.ownExit, "The channel brings its own exit dialog for the back key");
+    cli.add_option("--quality", o.quality,
+                   "Quality preset low|medium|high (render scale, MSAA, lights, particles); stored as the default")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
     try {
         cli.parse(argc, argv);
         // An empty name must not fall back to the player's real settings (key D would wipe them).

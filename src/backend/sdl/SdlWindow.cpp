@@ -13,6 +13,7 @@ namespace {
 std::string keyName(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return std::string(1, char('A' + (k - SDLK_a)));
     if (k >= SDLK_0 && k <= SDLK_9) return std::string(1, char('0' + (k - SDLK_0)));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return "F" + std::to_string(1 + (k - SDLK_F1));
     switch (k) {
         case SDLK_ESCAPE: return "Escape";
         case SDLK_LSHIFT: return "LeftShift";
@@ -60,9 +61,9 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int w, in
         return nullptr;
     }
     std::unique_ptr<SdlWindow> win(new SdlWindow());  // from here the destructor cleans up
-    // Four samples per pixel smooth the thin tubes and sticks; a machine that cannot
-    // give them gets a plain window.
-    for (int samples : {4, 0}) {
+    // A plain back buffer: multisampling and the render scale are the renderer's, set
+    // by the quality preset, so a software rasteriser need not pay for them.
+    {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -72,14 +73,12 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int w, in
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
         win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (win->window_) win->context_ = SDL_GL_CreateContext(win->window_);
-        if (win->context_) break;
-        if (win->window_) SDL_DestroyWindow(win->window_);
-        win->window_ = nullptr;
+        if (!win->context_ && win->window_) SDL_DestroyWindow(win->window_), win->window_ = nullptr;
     }
     if (!win->window_) {
         if (error) *error = std::string("no window with an OpenGL 3.3 core context: ") + SDL_GetError();
@@ -91,6 +90,10 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int w, in
     win->renderer_ = GlRenderer::create(win->width_, win->height_, 0, 0, error);
     if (!win->renderer_) return nullptr;
     return win;
+}
+
+void SdlWindow::setTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 SdlWindow::~SdlWindow() {

@@ -9,7 +9,7 @@
 // Input: the mouse position is in drawable pixels with the origin at the bottom-left;
 // buttons are 0 left, 1 right, 2 middle; the wheel adds to the scroll; keys are named
 // "A".."Z", "0".."9", "Escape", "LeftShift", "RightShift", "LeftControl", "Space",
-// "Return", "Tab", "Backspace", "Up", "Down", "Left", "Right" (others are dropped), key
+// "Return", "Tab", "Backspace", "Up", "Down", "Left", "Right", "F1".."F12" (others are dropped), key
 // repeats are ignored. Closing the window requests quit; a resize updates the screen
 // size and the renderer. Touches are never turned into mouse events (SDL's hint is off
 // and mouse events that come from touches are dropped); finger events become touch
@@ -46,6 +46,8 @@ public:
     /// Feeds every pending event into `in` and refreshes its screen size. Call once per
     /// frame after in.beginFrame().
     void pollEvents(eng::InputState& in);
+    /// Replaces the window's title.
+    void setTitle(const std::string& title);
     /// Drawable size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
