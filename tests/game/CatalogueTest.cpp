@@ -1,6 +1,7 @@
 // The catalogue of the real stage: every number from 1 to the number of templates
-// is there once, each icon is named by its number, the ad-locked entries are the
-// ones meant to be, and the palm rocket bursts into its fronds high up.
+// is there once, each icon is named by its number and baked, the ad-locked entries
+// are the ones meant to be, and the palm rocket bursts into its fronds high up.
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -39,6 +40,18 @@ TEST_F(CatalogueTest, NumbersRunFromOneWithoutGapsAndIconsAreNamedByThem) {
     EXPECT_EQ(byId.begin()->first, 1);
     EXPECT_EQ(byId.rbegin()->first, 18);
     EXPECT_EQ(locked, (std::set<int>{6, 9}));
+
+    // Every icon is a baked 128 x 128 picture under its sprite's name.
+    for (const auto& [id, name] : byId) {
+        std::ifstream png(gt::kAssets + "/icons/" + std::to_string(id) + ".png", std::ios::binary);
+        ASSERT_TRUE(png) << "no icon for " << name;
+        unsigned char h[24] = {};
+        png.read(reinterpret_cast<char*>(h), sizeof h);
+        auto be32 = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(h + 1), 3), "PNG") << name;
+        EXPECT_EQ(be32(16), 128) << name;
+        EXPECT_EQ(be32(20), 128) << name;
+    }
 }
 
 TEST_F(CatalogueTest, ThePalmRocketBurstsIntoItsFrondsHighUp) {
