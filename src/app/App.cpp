@@ -3,12 +3,14 @@
 // the renderer and the sound output do for the world), the frame loop, and finish
 // (the WAV, the trace's exit line). A new option usually needs a line in Options.h,
 // one in main.cpp and one wire... function here.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "app/Harness.h"
 #include "app/Options.h"
@@ -21,6 +23,7 @@
 #include "backend/sdl/SdlWindow.h"
 #include "core/GameComponents.h"
 #include "core/PyrotechnicsController.h"
+#include "engine/assets/AssetWarmer.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
@@ -77,6 +80,7 @@ struct AppRun {
     std::unique_ptr<host::DesktopHost> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::SdlWindow> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames, made on the first screenshot
+    std::unique_ptr<eng::AssetWarmer> warmer;
     QualityChoice quality;
     FrameMeter meter;  // F3: the frame time in the window title
     bool showFrameTime = false;
@@ -132,6 +136,13 @@ std::optional<int> AppRun::setUp() {
             return 2;
         }
     }
+    // The clips, and the textures when frames will be drawn, are made on workers
+    // while the rest starts up.
+    registerGameComponents();
+    bool draws = !headless || std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
+        return a.kind == "screenshot";
+    });
+    warmer = std::make_unique<eng::AssetWarmer>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1, draws);
     std::string err;
     if (!trace.open(opt.trace, &err)) {
         fail(err);
@@ -156,7 +167,6 @@ std::optional<int> AppRun::setUp() {
     }
 
     setUpHost();
-    registerGameComponents();
     try {
         eng::loadSceneFile(world, opt.scene.empty() ? defaultScene() : opt.scene);
     } catch (const eng::LoadError& e) {

@@ -1,5 +1,6 @@
 #include "engine/assets/SoundSynth.h"
 
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -11,7 +12,9 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<SoundRecipe> recipes;
-    std::map<std::string, ClipPtr, std::less<>> made;
+    // Made or being made: a clip is computed once, outside the lock, so several
+    // threads can make different clips at once and a second caller waits for the first.
+    std::map<std::string, std::shared_future<ClipPtr>, std::less<>> made;
 };
 
 Registry& registry() {
@@ -64,12 +67,20 @@ std::vector<std::string> soundNames() {
 
 ClipPtr findSound(std::string_view name) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (auto it = r.made.find(name); it != r.made.end()) return it->second;
+    std::unique_lock<std::mutex> lock(r.mutex);
+    if (auto it = r.made.find(name); it != r.made.end()) {
+        std::shared_future<ClipPtr> ready = it->second;
+        lock.unlock();
+        return ready.get();
+    }
     const SoundRecipe* s = findRecipe(r, name);
     if (!s) return nullptr;
-    ClipPtr clip = make(*s);
-    r.made.emplace(std::string(name), clip);
+    const SoundRecipe recipe = *s;
+    std::promise<ClipPtr> promise;
+    r.made.emplace(std::string(name), promise.get_future().share());
+    lock.unlock();
+    ClipPtr clip = make(recipe);
+    promise.set_value(clip);
     return clip;
 }
 

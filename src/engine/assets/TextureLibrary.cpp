@@ -3,6 +3,7 @@
 #include "engine/assets/TextureLibrary.h"
 
 #include <cmath>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,11 @@ TextureData scorch() {
 
 struct Maker {
     TextureData (*make)();
-    std::unique_ptr<TextureData> made;  // on first lookup: tools and tests that need one texture do not pay for all
+    // Made on first lookup (tools and tests that need one texture do not pay for all),
+    // outside the lock, so threads can make different textures at once.
+    std::unique_ptr<TextureData> made;
+    std::shared_future<const TextureData*> ready;
+    bool started = false;
 };
 
 struct Registry {
@@ -97,7 +102,7 @@ struct Registry {
             TextureData (*make)();
         };
         for (const Own& o : {Own{"glow", glow}, {"ground", ground}, {"scorch", scorch}, {"smoke", smoke}, {"spark", spark}})
-            makers.emplace(o.name, Maker{o.make, nullptr});
+            makers.emplace(o.name, Maker{o.make, nullptr, {}, false});
     }
 };
 
@@ -111,16 +116,31 @@ Registry& registry() {
 void registerTexture(std::string_view name, TextureData (*make)()) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.makers.find(name) == r.makers.end()) r.makers.emplace(std::string(name), Maker{make, nullptr});
+    if (r.makers.find(name) == r.makers.end()) r.makers.emplace(std::string(name), Maker{make, nullptr, {}, false});
 }
 
 const TextureData* findTexture(std::string_view name) {
     Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::unique_lock<std::mutex> lock(r.mutex);
     auto it = r.makers.find(name);
     if (it == r.makers.end()) return nullptr;
-    if (!it->second.made) it->second.made = std::make_unique<TextureData>(it->second.make());
-    return it->second.made.get();
+    Maker& m = it->second;  // map nodes stay put
+    if (m.started) {
+        std::shared_future<const TextureData*> ready = m.ready;
+        lock.unlock();
+        return ready.get();
+    }
+    m.started = true;
+    std::promise<const TextureData*> promise;
+    m.ready = promise.get_future().share();
+    lock.unlock();
+    auto made = std::make_unique<TextureData>(m.make());
+    const TextureData* out = made.get();
+    lock.lock();
+    m.made = std::move(made);
+    lock.unlock();
+    promise.set_value(out);
+    return out;
 }
 
 std::vector<std::string> textureNames() {
