@@ -6,9 +6,28 @@
 // Sliced sprites have a border that keeps its size while the middle stretches.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui_sprites {
+
+/// Sliced drawing's borders in pixels, measured inwards from each edge.
+struct SliceBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+};
+
+/// One sprite as drawn: RGBA8 with straight alpha, rows top to bottom.
+struct UiSprite {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    SliceBorder border;
+};
+
+/// Draws every sprite of kAll, in that order. The same bytes on every run.
+std::vector<UiSprite> makeUiSprites();
 
 /// Rounded frame with a light rim, sliced; the hint toast's box and panel frames.
 inline constexpr std::string_view kFrame = "out_ui_kuang";
