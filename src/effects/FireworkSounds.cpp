@@ -149,10 +149,23 @@ Buf whistle1() { return whistle({1.6f, 900, 2600, 0.6f, 9, 0.008f, 0.15f, 0.6f, 
 Buf whistle2() { return whistle({2.2f, 650, 1900, 0.9f, 7, 0.012f, 0.25f, 0.6f, 0.4f, 500, 2000, 0.5f}, 102); }
 Buf whistle3() { return whistle({1.3f, 1400, 3800, 0.35f, 12, 0.006f, 0.1f, 0.65f, 0.3f, 1000, 3500, 0.4f}, 103); }
 
+/// Drives a boom into a soft limit, so its body stands close to its crack the way a near
+/// burst fills the ear; small levels are left as they are.
+void saturate(Buf& b, float drive) {
+    float m = 0;
+    for (float x : b) m = std::max(m, std::fabs(x));
+    if (m <= 0) return;
+    const float norm = 1.0f / std::tanh(drive);
+    for (float& x : b) x = norm * std::tanh(drive * x / m);
+}
+
+// Bangs are dry: the scenery's surfaces give their echoes, from where they stand.
 Buf bang1() {
     Buf b = silence(2.6);
-    addBoom(b, {}, 201);
-    addEchoes(b, {{0.32f, 0.3f, 2500}, {0.71f, 0.18f, 1500}, {1.2f, 0.08f, 900}});
+    Boom m;
+    m.crack = 0.5f, m.thump = 1.4f, m.thumpTau = 0.25f, m.rumble = 1.0f, m.rumbleTau = 0.45f;
+    addBoom(b, m, 201);
+    saturate(b, 5.0f);
     return b;
 }
 
@@ -165,7 +178,7 @@ Buf bang2() {
     m.rumble = 0.75f, m.rumbleTau = 0.7f, m.rumbleCut0 = 2000, m.rumbleCut1 = 150, m.rumbleSweep = 0.4f;
     m.roll = 0.5f;
     addBoom(b, m, 202);
-    addEchoes(b, {{0.45f, 0.35f, 1500}, {0.95f, 0.25f, 1000}, {1.6f, 0.12f, 700}});
+    saturate(b, 5.0f);
     return b;
 }
 
@@ -192,25 +205,36 @@ Buf crackle() {
     return b;
 }
 
-Buf fuseHiss() {
+// ---- a burning fuse: hiss, flame and spitting grains --------------------------------
+
+struct Fuse {
+    uint64_t seed;
+    float hissHz, hissSweep;  // centre of the hiss band and how far it wanders
+    float hiss, air, burn;    // levels of the hiss band, the airy top and the low flame
+    float grains;             // powder grains spat per second
+    float grainMin, grainMax; // their levels
+    float gapMin, gapMax;     // seconds between sputters
+};
+
+Buf fuse(const Fuse& u) {
     const float len = 3.5f;
     Buf b = silence(len);
-    Noise n(401);
+    Noise n(u.seed);
     Random& r = n.rng();
     // sputters: short dips where the burning powder chokes; the seam itself is one
     struct Gap {
         float at, len, depth;
     };
     std::vector<Gap> gaps;
-    for (float t = r.range(0.2f, 0.5f); t < len - 0.3f; t += r.range(0.25f, 0.7f))
+    for (float t = r.range(0.2f, 0.5f); t < len - 0.3f; t += r.range(u.gapMin, u.gapMax))
         gaps.push_back({t, r.range(0.03f, 0.09f), r.range(0.25f, 0.6f)});
-    SmoothRandom flick(402, 22.0f), slow(403, 2.5f);
+    SmoothRandom flick(u.seed + 1, 22.0f), slow(u.seed + 2, 2.5f);
     Svf bp, hp, flame;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = timeOf(i);
         float x = n.white();
-        float hiss = 1.6f * bp.band(x, 3800 + 1500 * slow.next(), 0.9f) + 0.2f * hp.high(x, 7000);
-        float burn = 0.15f * darkGain(400) * flame.low(x, 400);
+        float hiss = u.hiss * bp.band(x, u.hissHz + u.hissSweep * slow.next(), 0.9f) + u.air * hp.high(x, 7000);
+        float burn = u.burn * darkGain(400) * flame.low(x, 400);
         float f = flick.next();
         float inten = 0.55f + 0.45f * f * f;
         for (const Gap& g : gaps)
@@ -219,10 +243,16 @@ Buf fuseHiss() {
         b[i] = inten * (hiss + burn);
     }
     // grains of powder spitting out
-    for (float t : scatter(r, int(30 * len), 0.02f, len - 0.03f, [](float) { return 1.0f; }))
-        addPop(b, {t, r.range(0.1f, 0.6f), 0.0002f, r.range(0.0003f, 0.001f), r.range(4000.0f, 8000.0f), 0.3f}, n);
+    for (float t : scatter(r, int(u.grains * len), 0.02f, len - 0.03f, [](float) { return 1.0f; }))
+        addPop(b, {t, r.range(u.grainMin, u.grainMax), 0.0002f, r.range(0.0003f, 0.001f), r.range(4000.0f, 8000.0f), 0.3f}, n);
     return b;
 }
+
+Buf fuseHiss() { return fuse({401, 3800, 1500, 1.6f, 0.2f, 0.15f, 30, 0.1f, 0.6f, 0.25f, 0.7f}); }
+// a cake's fuse: a thinner, brighter hiss that spits and crackles more
+Buf fuseBattery() { return fuse({411, 5200, 1800, 1.3f, 0.35f, 0.08f, 75, 0.2f, 0.9f, 0.15f, 0.45f}); }
+// a ground firework's short fuse: a soft, low, even burn with few grains
+Buf fuseGround() { return fuse({421, 2600, 800, 1.4f, 0.08f, 0.3f, 12, 0.05f, 0.3f, 0.5f, 1.1f}); }
 
 Buf tubeShot() {
     Buf b = silence(1.1);
@@ -448,15 +478,60 @@ Buf fanShot() {
     return b;
 }
 
+// ---- the night between shows: wind in the grass and crickets far off -----------------
+
+Buf nightAir() {
+    const float len = 12.0f, seam = 1.0f;  // made a second long, folded back for a seamless loop
+    Buf b = silence(len + seam);
+    Noise n(1301);
+    Random& r = n.rng();
+    SmoothRandom gust(1302, 0.15f), flutter(1303, 1.2f);
+    Svf low, band;
+    for (size_t i = 0; i < b.size(); ++i) {
+        float g = gust.next();
+        float x = n.pink();
+        float cut = 350 + 500 * g;
+        b[i] = (0.25f + 0.75f * g * g) * (0.9f * low.low(x, cut) + 0.25f * (0.5f + 0.5f * flutter.next()) * band.band(x, 1200, 0.7f));
+    }
+    // a few crickets, each with its own pitch and pace: chirps of three or four pulses
+    for (int c = 0; c < 4; ++c) {
+        const float hz = r.range(4200.0f, 5200.0f), level = r.range(0.05f, 0.12f), every = r.range(0.55f, 1.0f);
+        const int pulses = 3 + (r.value() < 0.5f ? 1 : 0);
+        Osc o;
+        for (float t = r.range(0.0f, every); t < len + seam - 0.2f; t += every * r.range(0.9f, 1.1f)) {
+            for (int p = 0; p < pulses; ++p) {
+                const float at = t + 0.032f * float(p);
+                const size_t i0 = indexOf(at), n0 = indexOf(0.016);
+                for (size_t k = 0; k < n0 && i0 + k < b.size(); ++k) {
+                    float u = float(k) / float(n0);
+                    b[i0 + k] += level * std::sin(3.14159265f * u) * o.sine(hz);
+                }
+            }
+        }
+    }
+    // far off, the highs have gone into the air
+    Svf dark;
+    for (float& x : b) x = dark.low(x, 6500);
+    const size_t ns = indexOf(seam), nl = indexOf(len);
+    for (size_t i = 0; i < ns; ++i) {
+        float w = std::sin(0.5f * 3.14159265f * float(i) / float(ns));
+        b[i] = b[i] * w + b[nl + i] * std::sqrt(std::max(0.0f, 1.0f - w * w));
+    }
+    b.resize(nl);
+    return b;
+}
+
+
 }  // namespace
 
 void registerFireworkSounds() {
     // Inside the function, so a caller's static initialiser in another file finds it built.
     // Bangs are the loudest clips; hisses sit well below them. Loopable clips have short fades.
     static const eng::SoundRecipe kRecipes[] = {
-        {"whistle1", whistle1, 0.8f, 0.004f, 0.05f},
-        {"whistle2", whistle2, 0.8f, 0.004f, 0.05f},
-        {"whistle3", whistle3, 0.8f, 0.004f, 0.05f},
+        // a launch whistles well below the burst: near, the burst is 10 dB and more above it
+        {"whistle1", whistle1, 0.35f, 0.004f, 0.05f},
+        {"whistle2", whistle2, 0.35f, 0.004f, 0.05f},
+        {"whistle3", whistle3, 0.35f, 0.004f, 0.05f},
         {"bang1", bang1, 0.95f, 0.0015f, 0.1f},
         {"bang2", bang2, 0.95f, 0.0015f, 0.1f},
         {"crackle", crackle, 0.9f, 0.0015f, 0.08f},
@@ -473,6 +548,9 @@ void registerFireworkSounds() {
         {"candle_crackle", candleCrackle, 0.8f, 0.001f, 0.06f},
         {"smoke_roar", smokeRoar, 0.38f, 0.25f, 0.9f},
         {"fan_shot", fanShot, 0.85f, 0.0015f, 0.06f},
+        {"fuse_battery", fuseBattery, 0.55f, 0.012f, 0.012f},
+        {"fuse_ground", fuseGround, 0.4f, 0.012f, 0.012f},
+        {"night_air", nightAir, 0.5f, 0.002f, 0.002f},
     };
     for (const eng::SoundRecipe& r : kRecipes) eng::registerSound(r);
 }

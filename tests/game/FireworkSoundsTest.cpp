@@ -50,6 +50,9 @@ const ClipCase kClips[] = {
     {"candle_crackle",   1.0,  1.8,  false, 0,     0,    10},
     {"smoke_roar",       2.5,  5.0,  false, 0,     0,    0},
     {"fan_shot",         0.5,  1.2,  false, 0.3,   0.2,  0},
+    {"fuse_battery",     3.0,  4.0,  false, 0,     0,    0},
+    {"fuse_ground",      3.0,  4.0,  false, 0,     0,    0},
+    {"night_air",        10.0, 14.0, false, 0,     0,    0},
 };
 
 double energy(const std::vector<float>& s, size_t from, size_t to) {
@@ -196,6 +199,8 @@ TEST(FireworkSounds, ClipsOfOneKindDiffer) {
     EXPECT_NE(w1->samples.size(), w2->samples.size());
     EXPECT_NE(w2->samples.size(), w3->samples.size());
     EXPECT_NE(eng::findSound("bang1")->samples, eng::findSound("bang2")->samples);
+    EXPECT_NE(eng::findSound("fuse_hiss")->samples, eng::findSound("fuse_battery")->samples);
+    EXPECT_NE(eng::findSound("fuse_hiss")->samples, eng::findSound("fuse_ground")->samples);
 }
 
 }  // namespace

@@ -56,11 +56,18 @@ void AudioSystem::addEchoes(const Voice& v, const std::string& group) {
         const Vec3 rel = hit - p;
         if (std::fabs(dot(rel, t.right())) > 0.5f * r->size.x || std::fabs(dot(rel, t.up())) > 0.5f * r->size.y)
             continue;
+        // The echo comes wholly from the surface's side. A wide surface spreads what it
+        // returns less than a point would: its level falls with the square root of the
+        // path's growth, whatever the source's own distances and blend.
+        const float direct = std::max(1.0f, distance(v.position, l)), path = std::max(direct, distance(image, l));
+        const float heard = distanceGain(v.volume, direct, v.spatialBlend, v.minDistance, v.maxDistance);
         OneShot e;
         e.v = v;
         e.v.id = newVoiceId();
         e.v.position = image;
-        e.v.volume = v.volume * std::max(0.0f, r->gain);
+        e.v.spatialBlend = 1;
+        e.v.minDistance = e.v.maxDistance = path;  // its level is set here, once
+        e.v.volume = std::max(0.0f, r->gain) * heard * std::sqrt(direct / path);
         e.v.highGain = v.highGain * clamp01(r->highGain);
         e.v.loop = false;
         e.v.playhead = 0;

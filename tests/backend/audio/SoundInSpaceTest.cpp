@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/al/OfflineAudio.h"
+#include "effects/FireworkSounds.h"
 #include "engine/assets/SoundSynth.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSpace.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using namespace eng;
+
+const bool kRegistered = (registerFireworkSounds(), true);
 
 constexpr int kRate = 44100;
 constexpr double kDt = 1.0 / 60.0;

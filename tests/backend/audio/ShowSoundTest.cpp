@@ -1,0 +1,135 @@
+// The game's own shows, heard: the real stage, templates and clips step frame by frame
+// and are mixed offline, the way `--audio-out` renders them. Checks what a player would
+// notice: the burst stands well above the launch whistle, battery shots are not all the
+// same, the night is not digital silence, and a seed gives the same mix bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/al/OfflineAudio.h"
+#include "core/Pyrotechnics.h"
+#include "core/PyrotechnicsController.h"
+#include "effects/rocket.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "game/GameTestUtil.h"
+#include "ui/UIController.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr long kFrame = 735;  // stereo frames mixed per 1/60 s frame
+
+struct Heard {
+    std::vector<float> s;  // the mix, interleaved stereo
+    long launch = -1, burst = -1;  // stereo frame where the rocket launched and burst
+    std::vector<std::pair<float, float>> shots;  // level and pitch of each battery shot
+};
+
+/// Plays `frames` frames of the rocket scene (`pick` 0, the rocket lit) or of the stage
+/// with catalogue entry `pick` placed and lit, mixed offline.
+Heard play(int pick, uint64_t seed, int frames) {
+    gt::Registered registered;
+    Heard h;
+    eng::World w;
+    w.input().setScreenSize(1280, 720);
+    eng::random().reseed(seed);
+    w.audio().reseed(seed);
+    eng::loadSceneFile(w, gt::kAssets + (pick ? "/stage.json" : "/scene.json"));
+    auto out = backend::OfflineAudioOutput::create(kRate);
+    EXPECT_TRUE(out);
+    if (!out) return h;
+    eng::AudioSource* shot = nullptr;
+    std::set<uint64_t> shotsSeen;
+    w.onAudio = [&] {
+        eng::AudioFrame f = w.audio().gather(w);
+        if (shot)
+            for (const eng::Voice& v : f.voices)
+                if (v.id == shot->voiceId() && shotsSeen.insert(v.id).second) h.shots.push_back({v.volume, v.pitch});
+        out->submit(f, gt::kFrame);
+    };
+    for (int i = 0; i < 5; ++i) gt::frame(w);
+    eng::SceneObject* item = nullptr;
+    if (pick) {
+        PyrotechnicsController::Instance()->SelectAndSpawnPref(pick);
+        UIController::Instance()->ToGame();
+        gt::frame(w);
+        for (eng::SceneObject* o : w.roots())
+            if (o->getComponent<Pyrotechnics>()) item = o;
+    } else {
+        item = w.find("Rocket");
+    }
+    EXPECT_NE(item, nullptr);
+    if (!item) return h;
+    if (eng::Transform* c = item->transform().getChild(1)) shot = c->object().getComponent<eng::AudioSource>();
+    gt::tap(w, *item);
+    auto* r = item->getComponent<rocket>();
+    for (int i = 0; i < frames; ++i) {
+        gt::frame(w);
+        const long now = long(out->frames());
+        if (r && r->start_ && h.launch < 0) h.launch = now - kFrame;
+        if (r && r->stop && h.burst < 0) h.burst = now - kFrame;
+    }
+    h.s = out->samples();
+    return h;
+}
+
+/// Loudest 100 ms RMS (both channels) of stereo frames [from, to), in dB; windows step 10 ms.
+double loudest100ms(const std::vector<float>& s, long from, long to) {
+    const long win = kRate / 10, step = kRate / 100;
+    double best = 0;
+    for (long a = std::max(0L, from); a + win <= to && size_t(2 * (a + win)) <= s.size(); a += step) {
+        double e = 0;
+        for (long i = 2 * a; i < 2 * (a + win); ++i) e += double(s[size_t(i)]) * s[size_t(i)];
+        best = std::max(best, e / double(2 * win));
+    }
+    return 10 * std::log10(std::max(best, 1e-30));
+}
+
+double rmsDb(const std::vector<float>& s, long from, long to) {
+    double e = 0;
+    long n = 0;
+    for (long i = 2 * from; i < 2 * to && size_t(i) < s.size(); ++i, ++n) e += double(s[size_t(i)]) * s[size_t(i)];
+    return n ? 10 * std::log10(std::max(e / double(n), 1e-30)) : -300;
+}
+
+TEST(ShowSound, TheRocketsBurstStandsWellAboveItsWhistleAndTheNightIsNotSilent) {
+    Heard h = play(0, 7, 15 * 60);
+    ASSERT_GT(h.launch, 0);
+    ASSERT_GT(h.burst, h.launch);
+    const double whistle = loudest100ms(h.s, h.launch, h.burst);
+    const double bang = loudest100ms(h.s, h.burst, h.burst + kRate * 3 / 2);
+    EXPECT_GE(bang - whistle, 10.0) << "burst " << bang << " dB, whistle " << whistle << " dB";
+    EXPECT_LE(bang, -1.0) << "and not clipped";
+    // the last two seconds: the show is over, the night air goes on, quietly
+    const long end = long(h.s.size() / 2);
+    const double night = rmsDb(h.s, end - 2 * kRate, end);
+    EXPECT_GT(night, -70.0) << "not digital silence";
+    EXPECT_LT(night, -40.0) << "but well below the show";
+}
+
+TEST(ShowSound, BatteryShotsDifferInLevelOrPitch) {
+    Heard h = play(5, 7, 12 * 60);
+    ASSERT_GE(h.shots.size(), 4u) << "the salvo has begun";
+    std::set<std::pair<float, float>> distinct(h.shots.begin(), h.shots.end());
+    EXPECT_GE(distinct.size(), h.shots.size() - 1) << "every shot drawn afresh";
+    float lo = 10, hi = 0;
+    for (auto [level, pitch] : h.shots) lo = std::min(lo, level), hi = std::max(hi, level);
+    EXPECT_GT(20 * std::log10(hi / lo), 1.0) << "levels spread by more than a decibel";
+}
+
+TEST(ShowSound, ASeedGivesTheSameMixBitForBit) {
+    Heard a = play(0, 11, 8 * 60), b = play(0, 11, 8 * 60), c = play(0, 12, 8 * 60);
+    ASSERT_EQ(a.s.size(), b.s.size());
+    ASSERT_FALSE(a.s.empty());
+    EXPECT_EQ(std::memcmp(a.s.data(), b.s.data(), a.s.size() * sizeof(float)), 0);
+    EXPECT_NE(a.s, c.s) << "another seed, another show";
+}
+
+}  // namespace
