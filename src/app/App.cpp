@@ -3,6 +3,10 @@
 // the renderer and the sound output do for the world), the frame loop, and finish
 // (the WAV, the trace's exit line). A new option usually needs a line in Options.h,
 // one in main.cpp and one wire... function here.
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include "backend/al/OfflineAudio.h"
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/Png.h"
+#include "backend/gl/Renderer.h"
 #include "backend/sdl/SdlWindow.h"
 #include "core/GameComponents.h"
 #include "core/PyrotechnicsController.h"
@@ -66,6 +71,60 @@ void loadSettings(eng::StoredSettings& s, const std::string& path) {
 /// Prints "fireworks: <text>" on stderr: the program's own errors.
 void fail(const std::string& text) { std::fprintf(stderr, "fireworks: %s\n", text.c_str()); }
 
+namespace fs = std::filesystem;
+
+/// `p` as a user would type it here: relative when it lies below the current folder,
+/// single-quoted for the shell when it holds anything but plain path characters.
+std::string forShell(const fs::path& p) {
+    std::error_code ec;
+    fs::path rel = fs::proximate(p, ec);
+    std::string s = (!ec && !rel.empty() && *rel.begin() != "..") ? rel.string() : p.string();
+    if (s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") == std::string::npos)
+        return s;
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+/// A headless command that lights a rocket, for a machine without a display.
+std::string headlessHint() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    std::string bin = ec ? std::string("fireworks") : forShell(self);
+    fs::path example = fs::path(FW_ASSET_DIR).parent_path() / "examples" / "one-rocket.jsonl";
+    return bin + " --headless --script " + forShell(example) + " --trace trace.jsonl";
+}
+
+/// Sends the process's stderr to /dev/null while it lives: the sound libraries print
+/// their device probing there, which says nothing to a player.
+class QuietStderr {
+public:
+    explicit QuietStderr(bool quiet) {
+        if (!quiet) return;
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || ::dup2(null, 2) < 0) {
+            if (null >= 0) ::close(null);
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+            return;
+        }
+        ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 /// One run of the program. The world is declared after the trace that logs it and
 /// the settings it reads, so its objects' destruction hooks still find both.
 struct AppRun {
@@ -79,7 +138,9 @@ struct AppRun {
     eng::StoredSettings settings;
     std::unique_ptr<host::DesktopHost> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::SdlWindow> window;
-    std::unique_ptr<backend::Renderer> offscreen;  // headless frames, made on the first screenshot
+    std::unique_ptr<backend::Renderer> offscreen;  // headless frames: at start (--draw every), on the first screenshot (shots)
+    backend::NullRenderer nullRenderer;            // headless frames without pixels (--draw none)
+    std::string soundDevice;                       // what the sound output plays on, for the console
     std::unique_ptr<eng::AssetWarmer> warmer;
     QualityChoice quality;
     FrameMeter meter;  // F3: the frame time in the window title
@@ -114,7 +175,10 @@ struct AppRun {
     void wireScreenshot();
     void wirePick();
     std::optional<int> wireAudio();
-    void wireFrameOutput();
+    std::optional<int> wireFrameOutput();
+    /// The renderer headless frames and screenshots go to; nullptr with `error` when none can be had.
+    backend::Renderer* headlessRenderer(std::string* error);
+    void sayWindowOpen();
     /// Frames the run steps; -1: until the game or the window quits.
     int frameCount() const { return opt.frames >= 0 ? opt.frames : (headless ? 600 : -1); }
     void showFrameTimeInTitle();
@@ -123,10 +187,11 @@ struct AppRun {
 
 std::optional<int> AppRun::setUp() {
     if (!headless && !backend::SdlWindow::displayAvailable()) {
-        fail("no display found; run it headless instead, e.g. "
-             "fireworks --headless --frames 600 --script run.jsonl --trace trace.jsonl");
+        fail("no display found; run it headless instead, e.g.\n    " + headlessHint());
         return 1;
     }
+    if (headless && opt.script.empty())
+        fail("no --script given: nothing is lit or tapped in this run; e.g. " + headlessHint());
     if (!opt.script.empty()) {
         try {
             actions = loadScript(opt.script);
@@ -181,7 +246,6 @@ std::optional<int> AppRun::setUp() {
         if (!settings.save(&why)) eng::warning(why);
     }
     applyQuality(quality.quality, world, shown);
-    if (window) std::printf("quality %s (%s)\n", eng::qualityName(quality.quality), quality.why);
     return std::nullopt;
 }
 
@@ -211,22 +275,18 @@ std::optional<int> AppRun::wire() {
     wireScreenshot();
     wirePick();
     if (auto code = wireAudio()) return abort(*code);
-    wireFrameOutput();
+    if (auto code = wireFrameOutput()) return abort(*code);
     return std::nullopt;
 }
 
-// Frames are drawn in the window every frame; headless only when a screenshot asks.
+// A screenshot draws the frame as it stands before the frame's step, then reads it back.
 void AppRun::wireScreenshot() {
     harness->screenshot = [this](const std::string& file, std::string* e) {
-        backend::Renderer* r = window ? &window->renderer() : nullptr;
-        if (!r) {
-            if (!offscreen) offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, e);
-            if (!offscreen) return false;
-            offscreen->setQuality(eng::qualitySettings(quality.quality));
-            r = offscreen.get();
-        }
+        backend::Renderer* r = window ? &window->renderer() : headlessRenderer(e);
+        if (!r) return false;
         int w = world.input().screenWidth(), h = world.input().screenHeight();
         renderTo(*r, w, h);
+        if (r == &nullRenderer) eng::warning("screenshot " + file + " is black: --draw none draws no pixels");
         std::vector<uint8_t> px;
         if (!r->readPixels(px, w, h)) {
             if (e) *e = "could not read the frame back";
@@ -251,8 +311,11 @@ void AppRun::wirePick() {
 std::optional<int> AppRun::wireAudio() {
     if (!headless) {
         std::string note;
-        audio = backend::AlAudioOutput::createDeviceOutput(&note);
-        if (!note.empty()) eng::log(note);
+        {
+            QuietStderr quiet(!opt.verbose);
+            audio = backend::AlAudioOutput::createDeviceOutput(&note);
+        }
+        soundDevice = note.starts_with("audio: ") ? note.substr(7) : note;
     } else if (!opt.audioOut.empty()) {
         std::string why;
         auto o = backend::OfflineAudioOutput::create(44100, &why);
@@ -269,14 +332,45 @@ std::optional<int> AppRun::wireAudio() {
     return std::nullopt;
 }
 
-void AppRun::wireFrameOutput() {
-    world.onRender = [this] {
-        if (window) {
+backend::Renderer* AppRun::headlessRenderer(std::string* error) {
+    if (opt.draw == Options::Draw::None) return &nullRenderer;
+    if (!offscreen) {
+        offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, error);
+        if (offscreen) offscreen->setQuality(eng::qualitySettings(quality.quality));
+    }
+    return offscreen.get();
+}
+
+// The window draws every frame; headless runs as --draw says: every frame offscreen,
+// only for screenshots, or every frame into the null renderer (the frame is gathered,
+// no GL context exists).
+std::optional<int> AppRun::wireFrameOutput() {
+    if (window) {
+        world.onRender = [this] {
             renderTo(window->renderer(), world.input().screenWidth(), world.input().screenHeight());
             window->swap();
             showFrameTimeInTitle();
-        }
-    };
+        };
+        sayWindowOpen();
+        return std::nullopt;
+    }
+    if (opt.draw == Options::Draw::Shots) return std::nullopt;
+    std::string err;
+    backend::Renderer* r = headlessRenderer(&err);
+    if (!r) {
+        fail("cannot draw headless frames: " + err);
+        return 1;
+    }
+    world.onRender = [this, r] { renderTo(*r, world.input().screenWidth(), world.input().screenHeight()); };
+    return std::nullopt;
+}
+
+// One line that says the window is up and what it runs on.
+void AppRun::sayWindowOpen() {
+    const auto* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    eng::log("window open: " + std::to_string(window->width()) + "x" + std::to_string(window->height()) +
+             " pixels, GL renderer " + (gl ? gl : "unknown") + ", quality " + eng::qualityName(quality.quality) + " (" +
+             quality.why + "), sound: " + (soundDevice.empty() ? "off" : soundDevice));
 }
 
 void AppRun::showFrameTimeInTitle() {

@@ -17,6 +17,9 @@ struct Options {
     std::string prefs;        // settings file; empty: the default place
     std::string scene;        // empty: the bundled scene
     std::string audioOut;     // headless: WAV file of the mixed sound
+    enum class Draw { Every, Shots, None };
+    Draw draw = Draw::Shots;  // headless: when frames get pixels (a window draws every frame)
+    bool verbose = false;     // let the sound libraries' own diagnostics through
     // The desktop host's answers for the publisher SDK; unset: stored "HOST_*" or defaults.
     std::optional<std::string> channel;
     std::optional<std::string> ads;  // "ready", "none" or "slow"

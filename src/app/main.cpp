@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
     fw::Options o;
-    CLI::App cli{"Fireworks: pick a firework, tap it to light it, and watch the show."};
+    CLI::App cli{"Fireworks: pick a firework, tap it to light it, and watch the show.\n"
+                 "Headless runs follow a script: see docs/SCRIPTS.md and examples/."};
     cli.add_flag("--headless", o.headless, "Run without a window or sound card (tests, screenshots)");
     cli.add_option("--frames", o.frames, "Number of frames to run (headless default 600; window: until closed)")
         ->check(CLI::Range(0, std::numeric_limits<int>::max()));
@@ -28,13 +29,20 @@ int main(int argc, char** argv) {
     cli.add_option("--dt", o.dt, "Fixed frame time in seconds (headless default 1/60; window: real time)")
         ->check(seconds);
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the random draws, for repeatable runs");
-    cli.add_option("--script", o.script, "JSON Lines script of input actions")->check(CLI::ExistingFile);
+    cli.add_option("--script", o.script, "JSON Lines script of input actions (format: docs/SCRIPTS.md; ready ones in examples/)")
+        ->check(CLI::ExistingFile);
     cli.add_option("--trace", o.trace, "Write a JSON Lines trace (log, snapshots, exit) to this file");
     std::string size;
     cli.add_option("--size", size, "Window or frame size in pixels, WxH (default 1280x720)");
     auto* prefs = cli.add_option("--prefs", o.prefs, "Settings file (default $XDG_CONFIG_HOME/fireworks/settings.json)");
     cli.add_option("--scene", o.scene, "Scene file to load instead of the bundled one")->check(CLI::ExistingFile);
     cli.add_option("--audio-out", o.audioOut, "Headless: write the mixed sound of the run to this WAV file");
+    std::string draw;
+    cli.add_option("--draw", draw,
+                   "Headless: every (render every frame), shots (only for screenshots; default) or none "
+                   "(no pixels, no GL context; screenshots come out black)")
+        ->check(CLI::IsMember({"every", "shots", "none"}));
+    cli.add_flag("--verbose", o.verbose, "Show the sound libraries' own device messages (OpenAL, ALSA)");
     cli.add_option("--channel", o.channel, "Distribution channel the desktop host reports (e.g. oppo, vivo)");
     cli.add_option("--ads", o.ads, "Simulated ad readiness: ready, none, or slow (ready a few seconds after start)")
         ->check(CLI::IsMember({"ready", "none", "slow"}));
@@ -56,6 +64,10 @@ int main(int argc, char** argv) {
             o.height = std::stoi(m[2]);
             if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
                 throw CLI::ValidationError("--size", "each side must be 16 to 8192 pixels, got " + size);
+        }
+        if (!draw.empty()) {
+            if (!o.headless) throw CLI::ValidationError("--draw", "needs --headless; a window draws every frame");
+            o.draw = draw == "every" ? fw::Options::Draw::Every : draw == "none" ? fw::Options::Draw::None : fw::Options::Draw::Shots;
         }
     } catch (const CLI::ParseError& e) {
         return cli.exit(e) == 0 ? 0 : 2;
