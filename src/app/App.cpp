@@ -86,13 +86,14 @@ std::string forShell(const fs::path& p) {
     return q + "'";
 }
 
+fs::path exampleScript() { return fs::path(FW_ASSET_DIR).parent_path() / "examples" / "one-rocket.jsonl"; }
+
 /// A headless command that lights a rocket, for a machine without a display.
 std::string headlessHint() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     std::string bin = ec ? std::string("fireworks") : forShell(self);
-    fs::path example = fs::path(FW_ASSET_DIR).parent_path() / "examples" / "one-rocket.jsonl";
-    return bin + " --headless --script " + forShell(example) + " --trace trace.jsonl";
+    return bin + " --headless --script " + forShell(exampleScript()) + " --trace trace.jsonl";
 }
 
 /// Sends the process's stderr to /dev/null while it lives: the sound libraries print
@@ -190,8 +191,6 @@ std::optional<int> AppRun::setUp() {
         fail("no display found; run it headless instead, e.g.\n    " + headlessHint());
         return 1;
     }
-    if (headless && opt.script.empty())
-        fail("no --script given: nothing is lit or tapped in this run; e.g. " + headlessHint());
     if (!opt.script.empty()) {
         try {
             actions = loadScript(opt.script);
@@ -246,6 +245,8 @@ std::optional<int> AppRun::setUp() {
         if (!settings.save(&why)) eng::warning(why);
     }
     applyQuality(quality.quality, world, shown);
+    if (headless && opt.script.empty())
+        fail("no --script, so nothing is lit in this run; try --script " + forShell(exampleScript()));
     return std::nullopt;
 }
 

@@ -193,6 +193,56 @@ TEST(Program, ScreenshotsShowTheRocketThenColouredSparksOnTheNightSky) {
     EXPECT_GT(burst.colouredPixels(), 200) << "coloured sparks after the burst";
 }
 
+// Drawing is output only: every --draw mode steps the same run, and `none` works
+// where no GL can be had at all (the EGL vendor list points nowhere), with a black shot.
+TEST(Program, DrawModesStepTheSameRunAndNoneNeedsNoGl) {
+    fs::path dir = tmpDir("draw");
+    write(dir / "s.jsonl", R"({"at":30,"do":"click","object":"Rocket"}
+{"at":200,"do":"snapshot"}
+{"at":250,"do":"screenshot","file":")" + (dir / "shot.png").string() + R"("}
+)");
+    std::string common = "--headless --frames 260 --seed 7 --size 160x90 --script " + (dir / "s.jsonl").string() +
+                         " --prefs " + (dir / "prefs.json").string();
+    std::string traces[3];
+    const char* modes[] = {"every", "shots", "none"};
+    for (int i = 0; i < 3; ++i) {
+        RunResult r = run(common + " --draw " + modes[i] + " --trace " + (dir / "t.jsonl").string(), dir);
+        ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+        traces[i] = slurp(dir / "t.jsonl");
+    }
+    // none warns in the log that its screenshot is black; nothing else may differ.
+    auto withoutBlackNote = [](std::string t) {
+        std::stringstream in(t), out;
+        for (std::string l; std::getline(in, l);)
+            if (l.find("is black: --draw none") == std::string::npos) out << l << "\n";
+        return out.str();
+    };
+    EXPECT_NE(traces[0].find("点火"), std::string::npos);
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(withoutBlackNote(traces[2]), traces[1]);
+    EXPECT_NE(traces[2], traces[1]) << "none says its screenshot is black";
+
+    // Runs with no EGL vendor to load: any attempt at a GL context fails.
+    auto runNoGl = [&](const std::string& args) {
+        setenv("__EGL_VENDOR_LIBRARY_FILENAMES", (dir / "none.json").c_str(), 1);
+        RunResult r = run(args, dir);
+        unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+        return r;
+    };
+    fs::remove(dir / "shot.png");
+    RunResult none = runNoGl(common + " --draw none");
+    EXPECT_EQ(none.code, 0) << none.cmd << "\n" << none.output;
+    Image shot = loadPng(dir / "shot.png");
+    ASSERT_EQ(shot.w, 160);
+    EXPECT_LT(shot.brightness(0, 0, 1, 1), 1) << "black";
+    RunResult every = runNoGl(common + " --draw every");
+    EXPECT_EQ(every.code, 1) << "every needs GL from the start: " << every.output;
+    EXPECT_NE(every.output.find("cannot draw headless frames"), std::string::npos) << every.output;
+
+    RunResult window = run("--draw none --frames 1", dir);
+    EXPECT_EQ(window.code, 2) << "a window draws every frame: " << window.output;
+}
+
 TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
     fs::path dir = tmpDir("bad");
     std::string stage = slurp(fs::path(FW_ASSET_DIR) / "stage.json");
