@@ -111,8 +111,20 @@ void OfflineAudioOutput::clearSamples() {
     loop_->samples.shrink_to_fit();
 }
 
+float softLimit(float x) {
+    // below the knee the mix is untouched; above it peaks bend smoothly towards full scale
+    // instead of being cut flat when they are written as 16-bit samples
+    constexpr float kKnee = 0.8f;
+    const float a = std::fabs(x);
+    if (!(a > kKnee)) return std::isfinite(x) ? x : 0.0f;
+    const float y = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
+    return x < 0 ? -y : y;
+}
+
 bool OfflineAudioOutput::writeWav(const std::string& path, std::string* error) const {
-    return eng::writeWav(path, loop_->samples.data(), loop_->samples.size() / 2, 2, rate_, error);
+    std::vector<float> out(loop_->samples.size());
+    std::transform(loop_->samples.begin(), loop_->samples.end(), out.begin(), softLimit);
+    return eng::writeWav(path, out.data(), out.size() / 2, 2, rate_, error);
 }
 
 }  // namespace backend

@@ -24,6 +24,10 @@ namespace backend {
 
 class LoopbackDevice;
 
+/// A sample of the mix as it is written to a file: unchanged up to 0.8, then bent smoothly
+/// towards full scale, never past it; a NaN becomes 0.
+float softLimit(float x);
+
 class OfflineAudioOutput : public AudioOutput {
 public:
     /// A stereo mix at `rate` Hz; nullptr, with the reason in `error`, when OpenAL Soft has
@@ -43,7 +47,8 @@ public:
     int rate() const { return rate_; }
     /// Forgets the samples mixed so far; the voices play on.
     void clearSamples();
-    /// Writes samples() as a 16-bit stereo WAV file; false, with the reason in `error`, on failure.
+    /// Writes samples() as a 16-bit stereo WAV file, peaks above 0.8 bent smoothly under
+    /// full scale (softLimit); false, with the reason in `error`, on failure.
     bool writeWav(const std::string& path, std::string* error = nullptr) const;
 
     /// The source manager underneath, for its counts.

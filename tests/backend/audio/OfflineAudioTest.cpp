@@ -364,3 +364,30 @@ TEST(NullAudio, TakesFramesAndCountsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OfflineAudio, WrittenPeaksBendUnderFullScaleInsteadOfClipping) {
+    struct Case {
+        float in, lo, hi;
+    };
+    const Case cases[] = {{0, 0, 0},          {0.5f, 0.5f, 0.5f},   {-0.8f, -0.8f, -0.8f}, {1.0f, 0.9f, 0.99f},
+                          {-1.5f, -1.0f, -0.98f}, {40, 0.999f, 1.0f}, {NAN, 0, 0}};
+    for (const Case& c : cases) {
+        float y = backend::softLimit(c.in);
+        EXPECT_GE(y, c.lo) << c.in;
+        EXPECT_LE(y, c.hi) << c.in;
+    }
+    float last = -2;
+    for (float x = -3; x <= 3; x += 0.001f) {
+        float y = backend::softLimit(x);
+        if (std::fabs(x) < 1.5f)
+            EXPECT_GT(y, last) << "rises steadily at " << x;
+        else
+            EXPECT_GE(y, last) << x;
+        EXPECT_LE(std::fabs(y), 1.0f);
+        last = y;
+    }
+}
+
+}  // namespace
