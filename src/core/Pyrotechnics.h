@@ -79,6 +79,8 @@ public:
     /// Engine notices of another collider inside or leaving this item's trigger volume.
     void onTriggerStay(eng::Collider& other) override;
     void onTriggerExit(eng::Collider& other) override;
+    /// Only a layout copy cares what it overlaps.
+    bool listensForTriggers() const override { return _isLayout; }
     /// A tap lights the firework, whatever its state: a press and a release on it with
     /// the pointer never straying past the drag threshold. A drag that starts or ends
     /// on it only moves the camera.

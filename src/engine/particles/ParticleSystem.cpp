@@ -81,9 +81,12 @@ float ParticleSystem::densityFor(const ParticleParams& p) const {
 }
 
 void ParticleSystem::simulateAll(World& w, float dt) {
-    for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
+    for (Component* c : w.componentsOfType(kTypeName)) {
+        auto* ps = static_cast<ParticleSystem*>(c);
         bool subs = ps->trailSim_.count() > 0 || ps->deathSim_.count() > 0;
+        // Spent emitters stay with placed fireworks; test the cheap flag before the hierarchy.
         if (!ps->sim_.isAlive() && !subs) continue;
+        if (!ps->object().activeInHierarchy()) continue;
         ps->params.density = ps->densityFor(ps->params);
         ps->sim_.simulate(dt, ps->params, ps->transform().localToWorld());
         ps->simulateSubs(dt);

@@ -1,5 +1,6 @@
 #include "engine/physics/Triggers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -111,18 +112,36 @@ bool collidersOverlap(const Collider& a, const Collider& b) {
     return false;
 }
 
+namespace {
+/// Whether any enabled behaviour of the object wants trigger notices now.
+bool listens(SceneObject& o) {
+    for (auto& c : o.components())
+        if (auto* h = dynamic_cast<TriggerHandler*>(c.get())) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if ((!b || b->isActiveAndEnabled()) && h->listensForTriggers()) return true;
+        }
+    return false;
+}
+}  // namespace
+
 void TriggerSystem::step(World& w) {
     std::vector<Collider*> cols;
+    std::vector<size_t> listening;  // indices into cols
     for (const char* type : {BoxCollider::kTypeName, SphereCollider::kTypeName})
         for (Component* c : w.componentsOfType(type)) {
             auto* col = static_cast<Collider*>(c);
-            if (col->enabled && col->object().activeInHierarchy()) cols.push_back(col);
+            if (!col->enabled || !col->object().activeInHierarchy()) continue;
+            if (listens(col->object())) listening.push_back(cols.size());
+            cols.push_back(col);
         }
+    std::vector<bool> listener(cols.size(), false);
+    for (size_t i : listening) listener[i] = true;
     std::set<Pair> now;
-    for (size_t i = 0; i < cols.size(); ++i)
-        for (size_t j = i + 1; j < cols.size(); ++j) {
-            Collider* a = cols[i];
-            Collider* b = cols[j];
+    for (size_t i : listening)
+        for (size_t j = 0; j < cols.size(); ++j) {
+            if (j == i || (listener[j] && j < i)) continue;  // a pair of two listeners once
+            Collider* a = cols[std::min(i, j)];  // creation order keeps a pair's identity
+            Collider* b = cols[std::max(i, j)];
             if (!a->isTrigger && !b->isTrigger) continue;
             if (&a->object() == &b->object()) continue;
             if (!collidersOverlap(*a, *b)) continue;

@@ -2,6 +2,10 @@
 // least one is a trigger gets enter (first frame), stay (every frame, enter
 // included) and exit (the first frame they no longer overlap, or one is gone) on
 // the behaviours of both objects that take trigger notices.
+//
+// Only pairs with a listening side are tested: many objects that stand in one place
+// and ignore each other (fireworks at one spawn point) would otherwise cost the square
+// of their number every frame.
 #pragma once
 #include <cstdint>
 #include <set>
@@ -21,6 +25,9 @@ public:
     virtual void onTriggerEnter(Collider&) {}
     virtual void onTriggerStay(Collider&) {}
     virtual void onTriggerExit(Collider&) {}
+    /// False while no notice would change anything; the object's pairs are then tested
+    /// only when the other side listens, and may start as fresh (enter) when it listens again.
+    virtual bool listensForTriggers() const { return true; }
 };
 
 /// True when the two colliders' volumes intersect (boxes as oriented boxes).
