@@ -23,7 +23,7 @@ public:
     Component& operator=(const Component&) { return *this; }
     virtual ~Component() = default;
 
-    /// Component type name as written in scene files ("rocket", "Camera").
+    /// Component type name as written in scene files ("Camera", "MeshRenderer").
     virtual const char* typeName() const = 0;
     /// Visits every listed field (settings and state).
     virtual void visitFields(FieldVisitor& v) = 0;
