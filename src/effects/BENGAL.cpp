@@ -1,5 +1,6 @@
 // The sparkler's burn: clock, creeping sparks, scrolling stick material, fade-out.
 #include "effects/BENGAL.h"
+#include "effects/StartTilt.h"
 
 #include <memory>
 
@@ -16,10 +17,9 @@ constexpr float kColumn = -0.111111f;
 }  // namespace
 
 void BENGAL::start() {
-    eng::Random& r = eng::world().random();
-    anglex = r.range(-5.0f, 5.0f);
-    anglez = r.range(-5.0f, 5.0f);
-    transform().rotate({anglex, 0, anglez});
+    eng::Vec3 a = applyStartTilt(transform(), 5, std::nullopt, false);
+    anglex = a.x;
+    anglez = a.z;
 }
 
 eng::MeshRenderer* BENGAL::burningRenderer() const {

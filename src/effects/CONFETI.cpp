@@ -1,17 +1,16 @@
 // The confetti launcher's tilt and its single shot.
 #include "effects/CONFETI.h"
+#include "effects/StartTilt.h"
 
 #include "core/Pyrotechnics.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/scene/World.h"
 
 void CONFETI::start() {
-    eng::Random& r = eng::world().random();
-    anglex = r.range(-3.0f, 3.0f);
-    angley = r.range(-30.0f, 30.0f);
-    anglez = r.range(-3.0f, 3.0f);
-    transform().rotate({anglex, angley, anglez});
-    if (eng::Transform* c = transform().getChild(0)) c->setRotation(eng::Quat::identity());
+    eng::Vec3 a = applyStartTilt(transform(), 3, 30, true);
+    anglex = a.x;
+    angley = a.y;
+    anglez = a.z;
 }
 
 void CONFETI::update() {

@@ -1,19 +1,17 @@
 // The dynamite's bang (see DYNAMIT.h).
 #include "effects/DYNAMIT.h"
+#include "effects/StartTilt.h"
 
 #include "effects/FuseTest.h"
 #include "effects/GroundFx.h"
 #include "engine/scene/World.h"
 
 void DYNAMIT::start() {
-    eng::World& w = eng::world();
     audio = childAudio(transform(), 1);
-    eng::Random& r = w.random();
-    anglex = r.range(-3.0f, 3.0f);
-    angley = r.range(-30.0f, 30.0f);
-    anglez = r.range(-3.0f, 3.0f);
-    transform().rotate({anglex, angley, anglez});
-    if (eng::Transform* c = transform().getChild(0)) c->setRotation(eng::Quat::identity());
+    eng::Vec3 a = applyStartTilt(transform(), 3, 30, true);
+    anglex = a.x;
+    angley = a.y;
+    anglez = a.z;
     const eng::Vec3 at{0, 0.35f, 0};
     boomd2 = cloneEmitterAt(boom_part, at, eng::Quat::identity());
     boomd3 = cloneEmitterAt(boom_part2, at, eng::Quat::euler(-90, 0, 0));

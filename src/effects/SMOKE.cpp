@@ -1,19 +1,18 @@
 // The smoke bomb's start and its three states: idle, smoking, finished.
 #include "effects/SMOKE.h"
+#include "effects/StartTilt.h"
 
 #include "effects/FuseTest.h"
 #include "engine/scene/World.h"
 
 void SMOKE::start() {
     if (eng::Transform* c = transform().getChild(1)) audio = c->object().getComponent<eng::AudioSource>();
-    eng::Random& r = eng::world().random();
-    anglex = r.range(-3.0f, 3.0f);
-    angley = r.range(-30.0f, 30.0f);
-    anglez = r.range(-3.0f, 3.0f);
-    transform().rotate({anglex, angley, anglez});
     // The first child (the smoke's mouth) stands upright however the bomb leans.
-    if (eng::Transform* c = transform().getChild(0)) c->setRotation(eng::Quat::identity());
-    LifeTime = r.range(LifeTimeMin, LifeTimeMax);
+    eng::Vec3 a = applyStartTilt(transform(), 3, 30, true);
+    anglex = a.x;
+    angley = a.y;
+    anglez = a.z;
+    LifeTime = eng::world().random().range(LifeTimeMin, LifeTimeMax);
 }
 
 void SMOKE::update() {

@@ -1,4 +1,5 @@
 #include "effects/fitil.h"
+#include "effects/StartTilt.h"
 
 #include "core/Pyrotechnics.h"
 #include "effects/FuseTest.h"
@@ -26,10 +27,9 @@ eng::ParticleSystem* cloneEmitter(const eng::Ref<eng::ParticleSystem>& tmpl, eng
 
 void fitil::start() {
     audio = getComponent<eng::AudioSource>();
-    eng::Random& r = eng::world().random();
-    anglex = r.range(-randomang, randomang);
-    anglez = r.range(-randomang, randomang);
-    transform().rotate({anglex, 0, anglez});
+    eng::Vec3 a = applyStartTilt(transform(), randomang, std::nullopt, false);
+    anglex = a.x;
+    anglez = a.z;
 }
 
 void fitil::update() {

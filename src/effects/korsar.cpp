@@ -1,5 +1,6 @@
 // The firecracker's countdown and bang (see korsar.h).
 #include "effects/korsar.h"
+#include "effects/StartTilt.h"
 
 #include <memory>
 
@@ -9,14 +10,11 @@
 #include "engine/scene/World.h"
 
 void korsar::start() {
-    eng::World& w = eng::world();
     audios = getComponent<eng::AudioSource>();
-    eng::Random& r = w.random();
-    anglex = r.range(-randomang, randomang);
-    angley = r.range(-30.0f, 30.0f);
-    anglez = r.range(-randomang, randomang);
-    transform().rotate({anglex, angley, anglez});
-    if (eng::Transform* c = transform().getChild(0)) c->setRotation(eng::Quat::identity());
+    eng::Vec3 a = applyStartTilt(transform(), randomang, 30, true);
+    anglex = a.x;
+    angley = a.y;
+    anglez = a.z;
     boomd2 = cloneEmitterAt(boomd, {0, 0.2f, 0}, eng::Quat::identity());
 }
 

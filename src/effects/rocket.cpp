@@ -1,4 +1,5 @@
 #include "effects/rocket.h"
+#include "effects/StartTilt.h"
 
 #include "effects/FuseTest.h"
 #include "engine/math/Mathf.h"
@@ -24,11 +25,9 @@ void rocket::start() {
         if (eng::Transform* c = trail->transform().getChild(0))
             if (auto* ps = c->object().getComponent<eng::ParticleSystem>()) ps->setStartColor(FIRE_COLOR);
     }
+    angley = applyStartTilt(transform(), 4, 30, false).y;
+    // anglex and anglez hold the wind's lean instead, drawn next.
     eng::Random& r = w.random();
-    anglex = r.range(-4.0f, 4.0f);
-    angley = r.range(-30.0f, 30.0f);
-    anglez = r.range(-4.0f, 4.0f);
-    transform().rotate({anglex, angley, anglez});
     anglex = r.range(veterMin, veterMax);
     anglez = r.range(veterMin, veterMax);
     LifeTime = r.range(LifeTimeMin, LifeTimeMax);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/TestJournal.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/NativeMessages.h"
 #include "engine/runtime/Routine.h"
@@ -18,13 +19,7 @@
 namespace {
 
 using namespace eng;
-using Lines = std::vector<std::string>;
 constexpr double kFrame = 1.0 / 60;
-
-Lines& journal() {
-    static Lines j;
-    return j;
-}
 
 /// A behaviour whose hooks run what the test gives it.
 class Host : public Behaviour {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/TestJournal.h"
 #include "engine/math/Quat.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/World.h"
@@ -14,12 +15,6 @@
 namespace {
 
 using namespace eng;
-using Lines = std::vector<std::string>;
-
-Lines& journal() {
-    static Lines j;
-    return j;
-}
 
 /// Settings of each kind a clone must carry, references included; hooks go to the journal.
 class Linker : public Behaviour {
@@ -67,10 +62,10 @@ private:
                                          << ", " << b.z << ")";
 }
 
-class Clone : public ::testing::Test {
+class Clone : public TestJournal {
 protected:
     void SetUp() override {
-        journal().clear();
+        TestJournal::SetUp();
         outside = w.createObject("Stage");
         other = w.createTemplateObject("Spark");
         rocket = w.createTemplateObject("Rocket");

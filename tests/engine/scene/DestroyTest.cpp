@@ -11,18 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/TestJournal.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/World.h"
 
 namespace {
 
 using namespace eng;
-using Lines = std::vector<std::string>;
-
-Lines& journal() {
-    static Lines j;
-    return j;
-}
 
 /// Journals its hooks; each hook may run extra work given by the test.
 class Doomed : public Behaviour {
@@ -46,18 +41,12 @@ private:
     }
 };
 
-class Destroy : public ::testing::Test {
+class Destroy : public TestJournal {
 protected:
-    void SetUp() override { journal().clear(); }
     SceneObject* make(const std::string& name, SceneObject* parent = nullptr) {
         SceneObject* o = w.createObject(name, parent);
         o->addComponent<Doomed>();
         return o;
-    }
-    Lines take() {
-        Lines l = journal();
-        journal().clear();
-        return l;
     }
     World w;
 };

@@ -8,18 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TestJournal.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/World.h"
 
 namespace {
 
 using namespace eng;
-using Lines = std::vector<std::string>;
-
-Lines& journal() {
-    static Lines j;
-    return j;
-}
 
 /// Writes "label.hook" for every hook; `onUpdate` adds work to its update.
 class Probe : public Behaviour {
@@ -48,19 +43,13 @@ private:
     void note(const char* hook) { journal().push_back(label + "." + hook); }
 };
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public TestJournal {
 protected:
-    void SetUp() override { journal().clear(); }
     /// The hooks the next frame runs.
     Lines frame() {
         journal().clear();
         w.step(1.0 / 60);
         return take();
-    }
-    Lines take() {
-        Lines l = journal();
-        journal().clear();
-        return l;
     }
     SceneObject* make(const std::string& name, SceneObject* parent = nullptr) {
         SceneObject* o = w.createObject(name, parent);
