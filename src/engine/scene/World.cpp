@@ -631,7 +631,9 @@ void World::step(double dt) {
     stage("delayed calls", [&] { runDelayed(); });
     stage("trigger overlaps", [&] { triggers_->step(*this); });
     stage("particles", [&] { ParticleSystem::simulateAll(*this, clock_.deltaTime); });
-    stage("ui layout", [&] {});
+    stage("ui layout", [&] {
+        if (onUiLayout) onUiLayout();
+    });
     stage("destroy queue", [&] {
         runDestroyQueue();
         compactBehaviours();

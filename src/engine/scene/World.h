@@ -133,6 +133,10 @@ public:
     const std::vector<StageTiming>& lastTimings() const { return timings_; }
     /// Stage callbacks the application adds: drawing and sound output.
     std::function<void()> onRender, onAudio;
+    /// The "ui layout" stage: where the UI canvas settles its rect transforms and
+    /// layout groups, after behaviours and particles have moved things this frame and
+    /// before objects queued for destruction go and the frame is drawn.
+    std::function<void()> onUiLayout;
 
     /// Hook used while loading: attaches a component to an object.
     Component* attachComponent(SceneObject& obj, std::unique_ptr<Component> c);

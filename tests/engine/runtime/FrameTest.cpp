@@ -74,6 +74,7 @@ TEST(Frame, StagesRunInTheirFixedOrder) {
     h->atUpdate = note("update");
     h->atLate = note("late");
     h->atDestroy = note("onDestroy");
+    w.onUiLayout = [] { journal().push_back("ui layout"); };
     w.onRender = [] { journal().push_back("render"); };
     w.onAudio = [] { journal().push_back("audio"); };
 
@@ -85,8 +86,8 @@ TEST(Frame, StagesRunInTheirFixedOrder) {
     w.delayedCall(0, [] { journal().push_back("delayed"); });
     w.destroy(o);
     w.step(kFrame);
-    EXPECT_EQ(journal(), (Lines{"native:Fire(x)", "start", "update", "routine", "late", "delayed", "onDestroy",
-                                "render", "audio"}));
+    EXPECT_EQ(journal(), (Lines{"native:Fire(x)", "start", "update", "routine", "late", "delayed", "ui layout",
+                                "onDestroy", "render", "audio"}));
     std::vector<std::string> names;
     for (auto& t : w.lastTimings()) names.push_back(t.name);
     EXPECT_EQ(names, (Lines{"input", "native messages", "first-frame hooks", "per-frame hooks", "routines",
