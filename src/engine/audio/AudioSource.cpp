@@ -21,7 +21,8 @@ void AudioSource::play() {
     if (randomVolume > 0) playGain_ = 1.0f - clamp01(randomVolume) * r.value();
     if (randomPitch > 0) playPitch_ = 1.0f + clamp(randomPitch, 0.0f, 0.9f) * (2.0f * r.value() - 1.0f);
     if (randomStart && loop && clip->length() > 0) playhead_ = std::fmod(double(r.value()) * clip->length(), clip->length());
-    delay_ = a.arrivalDelay(transform().position(), spatialBlend);
+    // a loop that starts anywhere stands for a sound that was going on already: no wait
+    if (!(randomStart && loop)) delay_ = a.arrivalDelay(transform().position(), spatialBlend);
     // a loop's echo would only blur it; one-shot sounds (bangs, shots, whistles) get theirs
     if (!loop) {
         Voice v;

@@ -3,7 +3,8 @@
 // machine, with or without a sound card; outputs only follow.
 //
 // A positioned source (spatial blend above 0) is heard distance / 343 m/s after play():
-// it counts as playing from the call, its playhead starts when the sound arrives.
+// it counts as playing from the call, its playhead starts when the sound arrives. A loop
+// with randomStart stands for a sound that was going on already and is heard at once.
 // Each play() may vary the level and pitch a little (randomVolume, randomPitch) and
 // start a loop at a random point (randomStart), drawn from the audio system's own
 // seeded stream, so seeded runs stay the same and the game's draws are not disturbed.
