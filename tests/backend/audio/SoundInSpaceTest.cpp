@@ -110,16 +110,20 @@ TEST(SoundInSpace, AClipIsHeardFromItsFirstSample) {
 TEST(SoundInSpace, ASoundArrivesAfterDistanceOverTheSpeedOfSound) {
     struct Case {
         float distance, blend;
+        bool already = false;  // a loop started anywhere: it was sounding before, no wait
     };
-    for (Case c : {Case{50, 0}, Case{5, 1}, Case{34.3f, 1}, Case{171.5f, 1}, Case{343, 0.5f}}) {
+    for (Case c : {Case{50, 0}, Case{5, 1}, Case{34.3f, 1}, Case{171.5f, 1}, Case{343, 0.5f}, Case{343, 1, true}}) {
         Scene sc;
         ASSERT_TRUE(sc.out);
         AudioSource* a = sc.source({0, 0, c.distance}, click(), c.blend, 1, 1000);
+        a->loop = a->randomStart = c.already;
         sc.frames(3);
         a->play();
         EXPECT_TRUE(a->isPlaying()) << "playing while on its way";
+        const double delay = c.blend > 0 && !c.already ? c.distance / kSpeedOfSound : 0;
+        EXPECT_NEAR(a->arrivalDelay(), delay, 1e-6) << c.distance << " m";
+        if (c.already) continue;  // where its click falls in the loop is drawn
         sc.frames(80);
-        const double delay = c.blend > 0 ? c.distance / kSpeedOfSound : 0;
         const long expect = 3 * kFrame + std::lround(delay * kRate);
         const long at = onset(sc.s(), 0, 1e-4f);
         ASSERT_GE(at, 0) << c.distance << " m";
