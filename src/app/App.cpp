@@ -93,6 +93,8 @@ std::string headlessHint() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     std::string bin = ec ? std::string("fireworks") : forShell(self);
+    // A bare name would be looked up on the PATH, not here.
+    if (!ec && bin.find('/') == std::string::npos) bin = "./" + bin;
     return bin + " --headless --script " + forShell(exampleScript()) + " --trace trace.jsonl";
 }
 

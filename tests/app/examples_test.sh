@@ -25,6 +25,15 @@ echo "pasting: $hint"
 bash -c "$hint" > /dev/null || fail "the pasted hint failed"
 grep -q '"text":"点火"' trace.jsonl || fail "the pasted hint lit nothing (no 点火 in its trace)"
 
+# Where the binary itself lies the hint must not name it bare (the shell would look
+# for it on the PATH).
+bindir=$(dirname "$(readlink -f "$bin")")
+hint=$(cd "$bindir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$bin" 2>&1 >/dev/null | sed -n 's/^    //p' | head -1 || true)
+case "$hint" in
+  ./*|/*) ;;
+  *) fail "from the binary's own folder the hint names it bare: $hint" ;;
+esac
+
 # --- the README's commands, run in a folder laid out like the repository
 cd "$out/repo"
 ln -s "$src/examples" examples
