@@ -77,6 +77,10 @@ void main() {
 
 // Meshes are instanced: each instance brings its model and normal matrices, colour
 // and uv transform, so one draw covers every mesh of one shape and material.
+// Directional diffuse light is worked out per vertex, for both faces (the fragment
+// stage picks the one it sees): it is exact on the flat ground and smooth enough on
+// the round tubes. The pixels keep the highlights of shiny materials and the few point
+// lights of the quality's cap; rough ones (the ground) skip every highlight.
 inline const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -88,16 +92,32 @@ layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iUvTransform;  // xy scale, zw offset
 uniform mat4 uViewProj;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform int uDirCount;
+uniform vec3 uDirDir[4];     // where each light shines
+uniform vec3 uDirColor[4];   // colour times intensity
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out vec3 vFront;  // ambient and directional diffuse on the front face
+out vec3 vBack;   // the same on the back face
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorldPos = w.xyz;
     vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
     vUv = aUv * iUvTransform.xy + iUvTransform.zw;
     vColor = iColor;
+    vec3 n = normalize(vNormal);
+    vec3 front = uAmbient, back = uAmbient;
+    for (int i = 0; i < uDirCount; ++i) {
+        float ndl = dot(n, -normalize(uDirDir[i]));
+        front += uDirColor[i] * max(ndl, 0.0);
+        back += uDirColor[i] * max(-ndl, 0.0);
+    }
+    vFront = front;
+    vBack = back;
     gl_Position = uViewProj * w;
 }
 )";
@@ -107,15 +127,16 @@ in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec3 vFront;
+in vec3 vBack;
 out vec4 fragColor;
 uniform sampler2D uTex;
 uniform int uLit;
 uniform int uAdditive;
-uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform int uDirCount;
-uniform vec3 uDirDir[4];     // where each light shines
-uniform vec3 uDirColor[4];   // colour times intensity
+uniform vec3 uDirDir[4];
+uniform vec3 uDirColor[4];
 uniform int uPointCount;     // capped by the quality preset
 uniform vec4 uPointPos[8];   // xyz position, w range
 uniform vec3 uPointColor[8];
@@ -127,30 +148,31 @@ void main() {
     vec4 albedo = vColor * texture(uTex, vUv);
     vec3 rgb = albedo.rgb;
     if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 v = normalize(uCameraPos - vWorldPos);
-        vec3 diffuse = uAmbient, shine = vec3(0.0);
-        for (int i = 0; i < uDirCount; ++i) {
-            vec3 l = -normalize(uDirDir[i]);
-            float ndl = max(dot(n, l), 0.0);
-            diffuse += uDirColor[i] * ndl;
-            if (ndl > 0.0) shine += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
-        }
-        for (int i = 0; i < uPointCount; ++i) {
-            vec3 toLight = uPointPos[i].xyz - vWorldPos;
-            float dist = max(length(toLight), 1e-4);
-            vec3 l = toLight / dist;
-            float x = dist / max(uPointPos[i].w, 1e-4);
-            float att = clamp(1.0 - x * x, 0.0, 1.0);
-            att *= att;
-            if (uPointSpot[i].w >= -1.0) {
-                float c = dot(-l, normalize(uPointSpot[i].xyz));
-                att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
+        vec3 diffuse = gl_FrontFacing ? vFront : vBack, shine = vec3(0.0);
+        bool shiny = uSpecular > 0.05;
+        if (shiny || uPointCount > 0) {
+            vec3 n = normalize(vNormal);
+            if (!gl_FrontFacing) n = -n;
+            vec3 v = normalize(uCameraPos - vWorldPos);
+            for (int i = 0; shiny && i < uDirCount; ++i) {
+                vec3 l = -normalize(uDirDir[i]);
+                if (dot(n, l) > 0.0) shine += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
             }
-            float ndl = max(dot(n, l), 0.0);
-            diffuse += uPointColor[i] * (ndl * att);
-            if (ndl > 0.0) shine += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
+            for (int i = 0; i < uPointCount; ++i) {
+                vec3 toLight = uPointPos[i].xyz - vWorldPos;
+                float dist = max(length(toLight), 1e-4);
+                vec3 l = toLight / dist;
+                float x = dist / max(uPointPos[i].w, 1e-4);
+                float att = clamp(1.0 - x * x, 0.0, 1.0);
+                att *= att;
+                if (uPointSpot[i].w >= -1.0) {
+                    float c = dot(-l, normalize(uPointSpot[i].xyz));
+                    att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
+                }
+                float ndl = max(dot(n, l), 0.0);
+                diffuse += uPointColor[i] * (ndl * att);
+                if (ndl > 0.0 && shiny) shine += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
+            }
         }
         rgb = albedo.rgb * diffuse + shine * uSpecular;
     }
