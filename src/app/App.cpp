@@ -205,10 +205,11 @@ std::optional<int> AppRun::setUp() {
     // The clips, and the textures when frames will be drawn, are made on workers
     // while the rest starts up.
     registerGameComponents();
-    bool draws = !headless || std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
-        return a.kind == "screenshot";
-    });
-    warmer = std::make_unique<eng::AssetWarmer>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1, draws);
+    bool draws = !headless || opt.draw == Options::Draw::Every ||
+                 (opt.draw == Options::Draw::Shots && std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
+                      return a.kind == "screenshot";
+                  }));
+    warmer = std::make_unique<eng::AssetWarmer>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1, draws);
     std::string err;
     if (!trace.open(opt.trace, &err)) {
         fail(err);

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Turns the benchmark runs' JSON into the performance table: prints it and writes
+docs/PERFORMANCE.md with the machine it came from. Every row is a ratio of figures
+measured in the same run of fw_bench.
+
+usage: table.py OUT.md MAIN.json TWO_THREADS.json STARTUP.json
+"""
+import json
+import os
+import platform
+import subprocess
+import sys
+import time
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            runs[b["name"]] = {"error": b.get("error_message", "error")}
+        else:
+            runs[b["name"]] = b
+    return data.get("context", {}), runs
+
+
+def ms(b):
+    if not b or "error" in b:
+        return None
+    t = b["real_time"]
+    return {"ns": t / 1e6, "us": t / 1e3, "ms": t, "s": t * 1e3}[b.get("time_unit", "ns")]
+
+
+def find(runs, prefix):
+    for name, b in runs.items():
+        if name.startswith(prefix):
+            return b
+    return None
+
+
+def fmt(x, digits=2):
+    return "—" if x is None else f"{x:.{digits}f}"
+
+
+def machine(ctx):
+    cpu = "unknown CPU"
+    try:
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    gl = "llvmpipe"
+    try:
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libgl1-mesa-dri"], capture_output=True, text=True)
+        gl = f"Mesa {out.stdout.strip()} (llvmpipe)"
+    except OSError:
+        pass
+    load = ", ".join(f"{x:.1f}" for x in ctx.get("load_avg", [])) or "unknown"
+    return (f"{cpu}, {ctx.get('num_cpus', os.cpu_count())} logical CPUs, {platform.system()} "
+            f"{platform.release()}; {gl}; load average at the start {load}; "
+            f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+
+
+def main():
+    out, main_json, two_json = sys.argv[1:4]
+    ctx, r = load(main_json)
+    _, r2 = load(two_json) if os.path.exists(two_json) else ({}, {})
+    if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
+        r.update(load(sys.argv[4])[1])
+    rows = []
+
+    def row(n, what, ratio, target, met, notes=""):
+        verdict = "—" if met is None else ("met" if met else "not met")
+        rows.append(f"| {n} | {what} | {ratio} | {target} | {verdict} | {notes} |")
+
+    # 1. particle update
+    for n in (100000, 1000000):
+        u, p, t = find(r, f"BM_ParticleUpdate/{n}"), find(r, f"BM_SoaProbe/{n}"), find(r, f"BM_Triad/{n}")
+        if u and p and t and "error" not in u:
+            probe = u["particles_per_s"] / p["particles_per_s"]
+            triad = u["bytes_per_s"] / t["bytes_per_s"]
+            label = "1 M" if n == 1000000 else "100 k"
+            row("1", f"particle update, {label} particles, one thread",
+                f"{probe:.2f} of the SoA probe; {triad:.2f} of the triad's bandwidth",
+                "≥ 0.8 of the probe at 1 M" if n == 1000000 else "", probe >= 0.8 if n == 1000000 else None,
+                f"{u['particles_per_s'] / 1e6:.0f} M particles/s")
+    row("2", "full particle frame against Irrlicht's CPU particles, per core", "not run", "≥ 10×", None,
+        "needs libirrlicht-dev and a port of the emitter settings; not built in this session")
+
+    # 3. finale
+    f = find(r, "BM_Finale")
+    if f and "error" not in f:
+        mean, p99 = f["mean_frame_ms"] / 16.667, f["p99_frame_ms"] / 16.667
+        row("3", "finale: every catalogue firework + 4 finale cakes, one thread, no drawing",
+            f"mean {mean:.3f}, p99 {p99:.3f} of 16.7 ms", "mean ≤ 0.06, p99 ≤ 0.10",
+            mean <= 0.06 and p99 <= 0.10,
+            f"peak {f['peak_particles'] / 1000:.0f} k particles, {f['peak_objects']:.0f} objects (target load ~250 k)")
+
+    # 4. rendering
+    presets = ["low", "medium", "high"]
+    for runs, threads in ((r, "all threads"), (r2, "LP_NUM_THREADS=2")):
+        for w, h in ((540, 960), (1280, 720)):
+            clear = ms(find(runs, f"BM_Clear/{w}/{h}"))
+            for qi, q in enumerate(presets):
+                cells = []
+                calls = bpp = None
+                for n in (0, 10000, 100000):
+                    b = find(runs, f"BM_Render/{w}/{h}/{qi}/{n}/")
+                    t = ms(b)
+                    if t is None:
+                        continue
+                    cells.append(f"{n // 1000} k: {t:.1f} ms ({t / clear:.1f}× clear)" if clear else f"{t:.1f} ms")
+                    if n == 100000:
+                        calls, bpp = b.get("particle_draws"), b.get("bytes_per_particle")
+                if not cells:
+                    continue
+                empty = ms(find(runs, f"BM_Render/{w}/{h}/{qi}/0/"))
+                target, met = "", None
+                if (w, h, q, threads) == (1280, 720, "medium", "all threads") and empty is not None:
+                    target, met = "empty stage < 8 ms", empty < 8
+                row("4", f"render {w}×{h} {q}, {threads}", "; ".join(cells), target, met,
+                    f"clear {fmt(clear)} ms; particles in {calls:.0f} draws, {bpp:.0f} bytes each" if calls else "")
+        fr = ms(find(runs, "BM_FinaleRender/0"))
+        if fr is not None and f and "error" not in f:
+            b = find(runs, "BM_FinaleRender/0")
+            sim = f["mean_frame_ms"]
+            total = fr + sim
+            met = (1000 / total >= 55) if threads == "LP_NUM_THREADS=2" else None
+            row("4", f"finale's busiest frame, 540×960 low, {threads}",
+                f"{fr:.1f} ms render + {sim:.2f} ms simulation = {1000 / total:.0f} fps",
+                "≥ 55 fps with 2 threads" if met is not None else "", met,
+                f"{b.get('particles', 0) / 1000:.0f} k particles at the low preset's densities")
+    row("5", "largest count at 55 fps against fireworks-js in headless Chromium", "not run", "≥ 10×", None,
+        "needs fireworks-js, playwright-core and Debian's chromium; not set up in this session")
+
+    # 6. start-up
+    for arg, what, bare in ((0, "headless", "bare EGL context"), (1, "window", "bare SDL GL window")):
+        s = find(r, f"BM_Startup/{arg}")
+        if s and "error" not in s:
+            ratio = s["game_ms"] / s["bare_ms"]
+            row("6", f"start-up to the first frame, {what}, low preset",
+                f"{ratio:.2f}× the {bare} ({s['game_ms']:.0f} against {s['bare_ms']:.0f} ms)", "≤ 1.5×", ratio <= 1.5,
+                f"peak memory {s['game_peak_mb']:.0f} MB against {s['bare_peak_mb']:.0f} MB (target < 100 MB)")
+        elif s:
+            row("6", f"start-up, {what}", "not run", "≤ 1.5×", None, s["error"])
+
+    # 7. voices
+    v = find(r, "BM_Voices/256")
+    if v and "error" not in v:
+        share = ms(v) / 1000
+        row("7", "256 voices, one second of audio mixed offline", f"{share * 100:.2f} % of one core", "< 2 %",
+            share < 0.02, f"{v['sources']:.0f} sources, {v['dropped']:.0f} dropped")
+
+    table = ["| Row | What | Measured (same run) | Target | Result | Notes |", "|---|---|---|---|---|---|"] + rows
+    text = "\n".join(table)
+    print(text)
+    with open(out, "w") as f:
+        f.write("# Performance\n\n")
+        f.write("Written by `bash scripts/bench.sh` (Google Benchmark programs in `bench/`). The machines are\n"
+                "shared and noisy, so every figure is a ratio against a probe measured in the same run.\n\n")
+        f.write(f"Machine: {machine(ctx)}.\n\n")
+        f.write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
