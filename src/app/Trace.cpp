@@ -3,6 +3,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Snapshot.h"
 #include "engine/scene/World.h"
+#include "engine/ui/UiSnapshot.h"
 
 namespace fw {
 
@@ -49,7 +50,9 @@ void Trace::snapshot(eng::World& w, int frame) {
     j["frame"] = frame;
     j["time"] = eng::floatJson(float(w.clock().time));
     j["kind"] = "snapshot";
+    j["timeScale"] = eng::floatJson(w.clock().timeScale);
     j["objects"] = eng::snapshotWorld(w);
+    j["ui"] = eng::snapshotUi(w);
     line(j.dump());
 }
 

@@ -8,6 +8,9 @@
 #include "app/Harness.h"
 #include "app/Trace.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "input/PointerHandler.h"
 #include "input/TouchHandler.h"
@@ -27,12 +30,17 @@ TEST_P(HarnessUiClick, TapsTheRectCentreOnce) {
     eng::World w;
     w.input().setScreenSize(1280, 720);
     if (GetParam().recognizer) w.createObject("Touch")->addComponent<TouchHandler>();
-    // Bottom-right quarter: its centre is (960, 180).
-    eng::SceneObject* o = w.createObject("Btn");
+    // Bottom-right quarter of a canvas: its centre is (960, 180).
+    eng::SceneObject* canvas = w.createObject("Canvas");
+    canvas->addComponent<eng::RectTransform>();
+    canvas->addComponent<eng::Canvas>();
+    canvas->addComponent<eng::GraphicRaycaster>();
+    eng::SceneObject* o = w.createObject("Btn", canvas);
     auto* r = o->addComponent<eng::RectTransform>();
     r->anchorMin = {0.5f, 0};
     r->anchorMax = {1, 0.5f};
-    r->offsetMin = r->offsetMax = {0, 0};
+    r->sizeDelta = {0, 0};
+    o->addComponent<eng::Image>();
     o->addComponent<PointerHandler>()->_objectId = 4;
 
     std::vector<std::string> heard;
@@ -42,7 +50,7 @@ TEST_P(HarnessUiClick, TapsTheRectCentreOnce) {
     fw::ScriptAction a;
     a.line = 1;
     a.kind = "click";
-    a.object = "Btn";
+    a.object = "Canvas/Btn";
     a.with = GetParam().with;
     fw::Harness harness({a}, "ui.jsonl");
     fw::Trace trace;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "GameTestUtil.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "input/TouchHandler.h"
@@ -45,13 +48,16 @@ enum class Control { None, Interactable, Disabled };
 
 class PointerHandlerTest : public gt::GameTest {
 protected:
-    /// A 200 x 100 element at the centre of a 1280 x 720 screen, relaying as id 7.
+    /// A 200 x 100 image at the centre of a 1280 x 720 screen, relaying as id 7.
     PointerHandler* button(Control control) {
         w.input().setScreenSize(1280, 720);
-        eng::SceneObject* o = w.createObject("Button");
-        auto* r = o->addComponent<eng::RectTransform>();
-        r->offsetMin = {-100, -50};
-        r->offsetMax = {100, 50};
+        eng::SceneObject* canvas = w.createObject("Canvas");
+        canvas->addComponent<eng::RectTransform>();
+        canvas->addComponent<eng::Canvas>();
+        canvas->addComponent<eng::GraphicRaycaster>();
+        eng::SceneObject* o = w.createObject("Button", canvas);
+        o->addComponent<eng::RectTransform>()->sizeDelta = {200, 100};
+        o->addComponent<eng::Image>();
         if (control != Control::None) o->addComponent<eng::Selectable>()->interactable = control == Control::Interactable;
         auto* h = o->addComponent<PointerHandler>();
         h->_objectId = 7;
@@ -95,13 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RelayCase{"OnADisabledControlNothing", Control::Disabled, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Pressed on the element and released beside it: no click.
+// Pressed on the element and released beside it: the up still goes to the pressed
+// element (a long press needs it), but there is no click.
 TEST_F(PointerHandlerTest, ReleaseElsewhereIsNoClick) {
     button(Control::None);
     Listener l;
     mouseAt(inside, 1);
     mouseAt(outside, 0);
-    EXPECT_EQ(l.heard, (Lines{"Enter 7", "Down 7", "Exit 7"}));
+    EXPECT_EQ(l.heard, (Lines{"Enter 7", "Down 7", "Up 7", "Exit 7"}));
 }
 
 struct TapCase {
@@ -114,7 +121,7 @@ void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 class FingerTaps : public PointerHandlerTest, public ::testing::WithParamInterface<TapCase> {};
 
 // With a recognizer in the scene the engine reports the finger as the mouse too; the
-// tap still presses once, and the mouse following the finger hovers the element.
+// tap still presses once. A finger enters just before its press and exits after.
 TEST_P(FingerTaps, PressOnce) {
     button(Control::None);
     if (GetParam().recognizer) w.createObject("Touch")->addComponent<TouchHandler>();
@@ -126,8 +133,9 @@ TEST_P(FingerTaps, PressOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, FingerTaps,
-                         ::testing::Values(TapCase{"FingerOnly", false, {"Down 7", "Up 7", "Click 7"}},
-                                           TapCase{"FingerAlsoDrivesTheMouse", true, {"Enter 7", "Down 7", "Up 7", "Click 7"}}),
+                         ::testing::Values(TapCase{"FingerOnly", false, {"Enter 7", "Down 7", "Up 7", "Click 7", "Exit 7"}},
+                                           TapCase{"FingerAlsoDrivesTheMouse", true,
+                                                   {"Enter 7", "Down 7", "Up 7", "Click 7", "Exit 7"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PointerHandlerTest, UnsetRelayCarriesTheDefaultsAndFindsItsControlWhenNeeded) {

@@ -205,6 +205,8 @@ bool GlRenderer::init(std::string* error) {
     mesh_.id = star_.id ? link(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
     particle_.id = mesh_.id ? link(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     if (!particle_.id) return false;
+    ui_ = GlUiPass::create(error);
+    if (!ui_) return false;
     glGenVertexArrays(1, &emptyVao_);
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -291,6 +293,7 @@ void GlRenderer::buildSky() {
 }
 
 GlRenderer::~GlRenderer() {
+    ui_.reset();
     for (auto& [name, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -493,6 +496,12 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
         glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    // The UI goes on at full size, over the scaled scene, so text stays sharp.
+    if (f.ui && width_ > 0 && height_ > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, width_, height_);
+        stats_.drawCalls += ui_->draw(*f.ui, width_, height_);
     }
     if (resolve_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/gl/GlUiPass.h"
 #include "backend/gl/LightSlots.h"
 #include "backend/gl/Renderer.h"
 
@@ -140,6 +141,7 @@ private:
     std::vector<std::pair<float, uint64_t>> sortKeys_;
     std::set<std::string> warned_;
     LightSlots lights_;  // this frame's
+    std::unique_ptr<GlUiPass> ui_;  // the UI over the scene
 
     RenderStats stats_;
 };

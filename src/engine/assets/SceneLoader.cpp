@@ -19,6 +19,7 @@
 #include "engine/particles/ParticleSim.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/Material.h"
+#include "engine/runtime/Resources.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/World.h"
@@ -333,6 +334,13 @@ private:
         Component* c = target->componentByType(kind.componentType);
         if (!c) fail(at(n) + ": \"" + p + "\" has no " + kind.componentType);
         r = {target->id(), c->serial()};
+    }
+
+    void visitResource(const char* n, std::string& v, ResourceKind kind, bool s) override {
+        visit(n, v, s);
+        if (!j_.contains(n)) return;  // the default stays
+        std::string why = Resources::checkName(w_, kind, v);
+        if (!why.empty()) fail(at(n) + ": " + why);
     }
 
     std::string at(const char* n) const { return where_ + ": field \"" + n + "\""; }

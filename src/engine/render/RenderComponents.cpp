@@ -6,6 +6,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/scene/World.h"
+#include "engine/ui/UiSystem.h"
 
 namespace eng {
 
@@ -53,6 +54,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
     f.ambient = rs.ambient;
     f.clearColor = rs.clearColor;
     f.time = float(w.clock().time);
+    f.ui = &w.ui().drawListFor(w);
     Camera* cam = Camera::main();
     if (cam) {
         f.view = cam->viewMatrix();

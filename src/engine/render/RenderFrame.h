@@ -11,6 +11,8 @@
 
 namespace eng {
 
+struct UiDrawList;
+
 enum class BlendMode : uint8_t { Opaque, Alpha, Additive };
 
 /// One mesh instance. `mesh` and `texture` name entries of the procedural libraries
@@ -64,6 +66,7 @@ struct RenderFrame {
     std::vector<LightInfo> lights;
     std::vector<MeshDraw> meshes;
     std::vector<ParticleBatch> particles;
+    const UiDrawList* ui = nullptr;  // drawn over the scene; owned by the world's UI
 };
 
 }  // namespace eng

@@ -7,8 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/LightFlash.h"
 #include "engine/render/RenderComponents.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/UiComponents.h"
 
 namespace eng {
 
@@ -45,8 +44,7 @@ void registerEngineComponents() {
     registerComponent<BoxCollider>();
     registerComponent<SphereCollider>();
     registerComponent<PhysicsRaycaster>();
-    registerComponent<RectTransform>();
-    registerComponent<Selectable>();
+    registerUiComponents();
 }
 
 }  // namespace eng

@@ -30,6 +30,9 @@ struct EnumInfo {
     }
 };
 
+/// What a string field names, for the loader to check that it exists (Resources.h).
+enum class ResourceKind { Sprite, Font, Template };
+
 /// What a reference field points at: a scene object, or a component of a type.
 struct RefKind {
     const char* componentType = nullptr;  // nullptr: a scene object
@@ -55,6 +58,10 @@ public:
     void state(const char* name, T& value) {
         dispatch(name, value, true);
     }
+    /// A setting that names a resource: loading fails on a name that does not exist.
+    void resource(const char* name, std::string& value, ResourceKind kind) { visitResource(name, value, kind, false); }
+    /// Visitors that do not check names see a plain string.
+    virtual void visitResource(const char* name, std::string& v, ResourceKind, bool state) { visit(name, v, state); }
 
     virtual void visit(const char* name, bool& v, bool state) = 0;
     virtual void visit(const char* name, int& v, bool state) = 0;

@@ -13,7 +13,9 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/FieldVisitor.h"
+#include "engine/runtime/Tween.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/UiSystem.h"
 
 namespace eng {
 
@@ -57,7 +59,9 @@ double decimalSeconds(float seconds) {
 World::World()
     : events_(std::make_unique<EventSystem>()),
       audio_(std::make_unique<AudioSystem>(*this)),
-      triggers_(std::make_unique<TriggerSystem>()) {
+      triggers_(std::make_unique<TriggerSystem>()),
+      tweens_(std::make_unique<TweenSystem>()),
+      ui_(std::make_unique<UiSystem>()) {
     previous_ = g_world;
     g_world = this;
     slots_.push_back({});  // index 0 is never used
@@ -629,9 +633,11 @@ void World::step(double dt) {
     stage("routines", [&] { runRoutines(); });
     stage("late hooks", [&] { runUpdates(true); });
     stage("delayed calls", [&] { runDelayed(); });
+    stage("tweens", [&] { tweens_->step(clock_.deltaTime, clock_.unscaledDeltaTime); });
     stage("trigger overlaps", [&] { triggers_->step(*this); });
     stage("particles", [&] { ParticleSystem::simulateAll(*this, clock_.deltaTime); });
     stage("ui layout", [&] {
+        ui_->update(*this);
         if (onUiLayout) onUiLayout();
     });
     stage("destroy queue", [&] {

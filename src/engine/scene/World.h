@@ -26,6 +26,8 @@ class StoredSettings;
 class EventSystem;
 class AudioSystem;
 class TriggerSystem;
+class TweenSystem;
+class UiSystem;
 
 /// Per-world look of the sky and ambient light, set by the scene and the game.
 struct RenderSettings {
@@ -111,6 +113,10 @@ public:
     /// Messages from the native side, delivered in the native message stage.
     NativeMessageQueue& nativeMessages() { return native_; }
     AudioSystem& audio() { return *audio_; }
+    /// Running tweens; they advance in the tween stage.
+    TweenSystem& tweens() { return *tweens_; }
+    /// Canvases, layout and the UI draw list; updated in the UI layout stage.
+    UiSystem& ui() { return *ui_; }
     /// Requests the application to end with `code` after this frame.
     void quit(int code = 0) {
         quitRequested_ = true;
@@ -211,6 +217,8 @@ private:
     NativeMessageQueue native_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<TriggerSystem> triggers_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<UiSystem> ui_;
     bool quitRequested_ = false;
     int exitCode_ = 0;
     World* previous_ = nullptr;

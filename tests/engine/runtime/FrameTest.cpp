@@ -91,7 +91,7 @@ TEST(Frame, StagesRunInTheirFixedOrder) {
     std::vector<std::string> names;
     for (auto& t : w.lastTimings()) names.push_back(t.name);
     EXPECT_EQ(names, (Lines{"input", "native messages", "first-frame hooks", "per-frame hooks", "routines",
-                            "late hooks", "delayed calls", "trigger overlaps", "particles", "ui layout",
+                            "late hooks", "delayed calls", "tweens", "trigger overlaps", "particles", "ui layout",
                             "destroy queue", "render", "audio"}));
 }
 
