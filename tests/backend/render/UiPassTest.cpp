@@ -1,0 +1,84 @@
+// The UI drawn over the scene, read back: a sliced sprite, a plain image dimmed by a
+// canvas group, and a text, all in one draw call for their canvas.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "RenderTestUtil.h"
+#include "backend/gl/Png.h"
+#include "engine/render/RenderComponents.h"
+#include "engine/runtime/Resources.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+
+namespace {
+
+using namespace eng;
+
+using UiPass = rtest::OffscreenTest<320, 240>;
+
+RectTransform* element(World& w, const char* name, SceneObject* parent, Vec2 size, Vec2 pos) {
+    auto* r = w.createObject(name, parent)->addComponent<RectTransform>();
+    r->sizeDelta = size;
+    r->setAnchoredPosition(pos);
+    return r;
+}
+
+TEST_F(UiPass, DrawsImagesAndTextOverTheScene) {
+    // A 16 x 16 frame sprite: a white 4-pixel border around a red middle.
+    std::vector<uint8_t> px(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
+            uint8_t* p = &px[size_t(y * 16 + x) * 4];
+            p[0] = 255, p[1] = border ? 255 : 0, p[2] = border ? 255 : 0, p[3] = 255;
+        }
+    ASSERT_TRUE(Resources::registerSprite("test_frame", 16, 16, px, {4, 4, 4, 4}));
+
+    World w;
+    w.input().setScreenSize(320, 240);
+    SceneObject* cv = w.createObject("Canvas");
+    cv->addComponent<RectTransform>();
+    cv->addComponent<Canvas>();
+    cv->addComponent<GraphicRaycaster>();
+    auto* framed = element(w, "Frame", cv, {120, 80}, {-80, 40})->object().addComponent<Image>();
+    framed->sprite = "test_frame";
+    framed->type = ImageType::Sliced;
+    SceneObject* dim = &element(w, "Dim", cv, {80, 80}, {80, 40})->object();
+    dim->addComponent<CanvasGroup>()->alpha = 0.5f;
+    element(w, "Green", dim, {80, 80}, {0, 0})->object().addComponent<Image>()->color = {0, 1, 0, 1};
+    auto* text = element(w, "Label", cv, {300, 60}, {0, -70})->object().addComponent<Text>();
+    text->text = "Fire 烟花";
+    text->fontSize = 36;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->color = {1, 1, 0, 1};
+    w.step(1.0 / 60);
+
+    rtest::Image img = draw(gatherRenderFrame(w, 320, 240));
+    if (const char* out = std::getenv("FW_UI_SHOT")) backend::writePng(out, img.w, img.h, img.rgba, nullptr);
+    // Frame at x 20..140, y 120..200: white border, red middle stretched.
+    rtest::Rgb border = img.at(22, 160), middle = img.at(80, 160);
+    EXPECT_GT(border.lum(), 230);
+    EXPECT_GT(middle.r, 230);
+    EXPECT_LT(middle.g, 20);
+    // Green at half alpha over the dark sky.
+    rtest::Rgb green = img.at(240, 160);
+    EXPECT_NEAR(green.g, 128, 12);
+    EXPECT_LT(green.r, 20);
+    // The text: yellow pixels somewhere in its box, dark sky around.
+    int yellow = 0;
+    for (int y = 20; y < 80; ++y)
+        for (int x = 10; x < 310; ++x) {
+            rtest::Rgb p = img.at(x, y);
+            if (p.r > 200 && p.g > 200 && p.b < 80) ++yellow;
+        }
+    EXPECT_GT(yellow, 200) << "glyphs drawn";
+    EXPECT_LT(img.at(5, 5).lum(), 60) << "outside the UI the scene shows";
+    EXPECT_EQ(w.ui().drawList().batches.size(), 1u) << "one canvas, one atlas, one draw";
+}
+
+}  // namespace
