@@ -24,4 +24,6 @@ echo "== release build (build/release), warnings as errors"
 build "$here/build/release" -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build (address, undefined behaviour)"
 build "$here/build/asan" -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON
+echo "== fuzz targets: seeds replayed, then 5 s of fuzzing each"
+bash "$here/scripts/fuzz.sh" 5
 echo "all tests passed"
