@@ -78,7 +78,7 @@ bool TweenSystem::isTweening(const Transform& t) const {
     return false;
 }
 
-void TweenSystem::step(float scaledDt, float unscaledDt) {
+void TweenSystem::step(double scaledDt, double unscaledDt) {
     std::vector<std::function<void()>> callbacks;
     // Tweens made by callbacks below join after this step.
     size_t n = tweens_.size();
@@ -91,7 +91,7 @@ void TweenSystem::step(float scaledDt, float unscaledDt) {
             continue;
         }
         tw.elapsed += tw.unscaled ? unscaledDt : scaledDt;
-        float f = tw.duration > 0 ? std::min(tw.elapsed / tw.duration, 1.0f) : 1.0f;
+        float f = tw.duration > 0 && tw.elapsed + 1e-9 < tw.duration ? float(tw.elapsed / tw.duration) : 1.0f;
         float k = evaluateEase(tw.ease, f);
         o->transform().setLocalScale(tw.from + (tw.to - tw.from) * k);
         if (f >= 1.0f) {

@@ -59,8 +59,8 @@ public:
     bool isTweening(const Transform& t) const;
     /// Number of running tweens.
     int count() const { return int(tweens_.size()); }
-    /// Advances every tween; called by the frame.
-    void step(float scaledDt, float unscaledDt);
+    /// Advances every tween by seconds of scaled and unscaled time; called by the frame.
+    void step(double scaledDt, double unscaledDt);
 
 private:
     friend class TweenHandle;
@@ -68,7 +68,8 @@ private:
         uint64_t id;
         Ref<SceneObject> target;
         Vec3 from, to;
-        float duration, elapsed = 0;
+        float duration;
+        double elapsed = 0;  // double: sixty steps of 1/60 s make a whole second
         Ease ease = Ease::Linear;
         bool unscaled = false;
         std::function<void()> done;

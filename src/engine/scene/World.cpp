@@ -633,7 +633,7 @@ void World::step(double dt) {
     stage("routines", [&] { runRoutines(); });
     stage("late hooks", [&] { runUpdates(true); });
     stage("delayed calls", [&] { runDelayed(); });
-    stage("tweens", [&] { tweens_->step(clock_.deltaTime, clock_.unscaledDeltaTime); });
+    stage("tweens", [&] { tweens_->step(dt * clock_.timeScale, dt); });
     stage("trigger overlaps", [&] { triggers_->step(*this); });
     stage("particles", [&] { ParticleSystem::simulateAll(*this, clock_.deltaTime); });
     stage("ui layout", [&] {

@@ -8,6 +8,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -31,6 +32,7 @@ void registerUiComponents() {
     registerComponent<VerticalLayoutGroup>();
     registerComponent<GridLayoutGroup>();
     registerComponent<ContentSizeFitter>();
+    registerComponent<ScrollView>();
 }
 
 }  // namespace eng
