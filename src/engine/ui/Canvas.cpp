@@ -53,6 +53,16 @@ int Canvas::effectiveSortingOrder() const {
 
 float CanvasScaler::computeScaleFactor(Vec2 screen) const {
     if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;
+    Memo& m = memo_;
+    if (m.screen == screen && m.reference == referenceResolution && m.mode == uiScaleMode &&
+        m.match == screenMatchMode && m.matchWidthOrHeight == matchWidthOrHeight)
+        return m.result;
+    m = {screen, referenceResolution, uiScaleMode, screenMatchMode, scaleFactor, matchWidthOrHeight, 1};
+    m.result = compute(screen);
+    return m.result;
+}
+
+float CanvasScaler::compute(Vec2 screen) const {
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
     float sx = screen.x / referenceResolution.x, sy = screen.y / referenceResolution.y;
     switch (screenMatchMode) {

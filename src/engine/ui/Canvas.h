@@ -84,6 +84,17 @@ public:
 
     /// Pixels per canvas unit for a screen of `screen` pixels.
     float computeScaleFactor(Vec2 screen) const;
+
+private:
+    float compute(Vec2 screen) const;
+    // The last answer and what it was computed from: asked many times a frame.
+    struct Memo {
+        Vec2 screen{-1, -1}, reference;
+        ScaleMode mode{};
+        ScreenMatchMode match{};
+        float factor = 0, matchWidthOrHeight = 0, result = 1;
+    };
+    mutable Memo memo_;
 };
 
 class CanvasGroup : public Behaviour {

@@ -41,7 +41,7 @@ std::vector<UiGraphicEntry> EventSystem::raycastUi(World& w, Vec2 p) const {
         const UiGraphicEntry& e = *it;
         if (!e.raycaster || !e.raycastAllowed || !e.graphic->raycastTarget) continue;
         if (e.clipped && !e.clip.contains(p)) continue;
-        if (!e.graphic->raycast(p, nullptr)) continue;
+        if (!e.rect.contains(p) || !e.graphic->raycast(p, nullptr)) continue;
         hits.push_back(e);
     }
     return hits;

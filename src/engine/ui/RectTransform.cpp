@@ -28,7 +28,12 @@ const Canvas* screenCanvas(const RectTransform& r) {
 
 RectTransform* RectTransform::parentRect() const {
     Transform* p = transform().parent();
-    return p ? p->object().getComponent<RectTransform>() : nullptr;
+    if (!p) return nullptr;
+    ObjectId id = p->object().id();
+    if (parentCache_ && parentCacheId_ == id) return parentCache_;
+    parentCache_ = p->object().getComponent<RectTransform>();
+    parentCacheId_ = id;
+    return parentCache_;
 }
 
 UiRect RectTransform::parentRectNow() const {
@@ -38,13 +43,14 @@ UiRect RectTransform::parentRectNow() const {
 }
 
 UiRect RectTransform::rect() const {
+    if (screenCanvas(*this)) return rectIn({});
+    return rectIn(parentRectNow());
+}
+
+UiRect RectTransform::rectIn(const UiRect& p) const {
     Vec2 size;
-    if (const Canvas* c = screenCanvas(*this)) {
-        size = screenSize(*this) / std::max(c->scaleFactor(), 1e-6f);
-    } else {
-        UiRect p = parentRectNow();
-        size = mul(anchorMax - anchorMin, p.size()) + sizeDelta;
-    }
+    if (const Canvas* c = screenCanvas(*this)) size = screenSize(*this) / std::max(c->scaleFactor(), 1e-6f);
+    else size = mul(anchorMax - anchorMin, p.size()) + sizeDelta;
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
@@ -54,7 +60,9 @@ Vec2 RectTransform::anchorReference(const UiRect& p) const {
     return lo + mul(hi - lo, pivot);
 }
 
-void RectTransform::sync() const {
+void RectTransform::sync() const { syncIn(screenCanvas(*this) ? UiRect{} : parentRectNow()); }
+
+void RectTransform::syncIn(const UiRect& pr) const {
     Transform& t = transform();
     Transform* parent = t.parent();
     uint32_t parentIndex = parent ? parent->object().id().index : 0;
@@ -70,7 +78,7 @@ void RectTransform::sync() const {
     } else {
         bool uiParent = parentRect() != nullptr;
         Vec3 lp = uiParent || !parent ? t.localPosition() : t.position();
-        Vec2 ref = anchorReference(parentRectNow());
+        Vec2 ref = anchorReference(pr);
         if (hasWritten_ && !(lp == written_)) anchoredPos_ = Vec2{lp.x, lp.y} - ref;  // moved by other code
         Vec3 target{ref.x + anchoredPos_.x, ref.y + anchoredPos_.y, lp.z};
         if (uiParent || !parent) t.setLocalPosition(target);

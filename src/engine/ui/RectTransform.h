@@ -109,6 +109,10 @@ public:
     void syncChain() const;
     /// Writes this element's pivot into its Transform, trusting the parent to be synced.
     void sync() const;
+    /// sync() with the parent's rectangle already known (the UI walk passes it down).
+    void syncIn(const UiRect& parentRect) const;
+    /// rect() with the parent's rectangle already known.
+    UiRect rectIn(const UiRect& parentRect) const;
 
 private:
     Vec2 anchorReference(const UiRect& parentRect) const;
@@ -118,6 +122,9 @@ private:
     mutable Vec3 written_;
     mutable bool hasWritten_ = false;
     mutable uint32_t writtenParent_ = 0;
+    // The parent's rect transform: components are never removed, so a found one stays.
+    mutable RectTransform* parentCache_ = nullptr;
+    mutable ObjectId parentCacheId_;
 };
 
 }  // namespace eng

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "engine/runtime/Log.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
@@ -84,8 +84,15 @@ Text::Text(const Text& o)
       verticalOverflow(o.verticalOverflow) {}
 
 float Text::pixelScale() const {
+    World& w = object().world();
+    const InputState& in = w.input();
+    if (scaleFrame_ == w.clock().frameCount && scaleW_ == in.screenWidth() && scaleH_ == in.screenHeight()) return scale_;
     Canvas* c = canvas();
-    return c ? std::max(c->scaleFactor(), 0.01f) : 1.0f;
+    scale_ = c ? std::max(c->scaleFactor(), 0.01f) : 1.0f;
+    scaleFrame_ = w.clock().frameCount;
+    scaleW_ = in.screenWidth();
+    scaleH_ = in.screenHeight();
+    return scale_;
 }
 
 const Text::Layout& Text::layout(float width, float height, bool wrap) const {

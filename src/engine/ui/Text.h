@@ -78,6 +78,10 @@ private:
     float pixelScale() const;
     struct Cache;
     mutable std::shared_ptr<Cache> cache_;
+    // The canvas scale, found once a frame (a walk up the tree otherwise, per question).
+    mutable int64_t scaleFrame_ = -1;
+    mutable int scaleW_ = 0, scaleH_ = 0;
+    mutable float scale_ = 1;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
@@ -44,46 +45,84 @@ struct WalkState {
     bool raycastAllowed = true;
     bool clipped = false;
     ScreenRect clip;
+    bool hasRect = false;
+    UiRect parentRect;  // the parent element's rectangle, when the parent is one
+    Mat4 parentWorld;   // the parent's frame to pixels
 };
+
+ScreenRect boxOf(const Mat4& m, const UiRect& r) {
+    Vec3 c[4] = {m.transformPoint({r.x, r.y, 0}), m.transformPoint({r.x, r.y + r.height, 0}),
+                 m.transformPoint({r.x + r.width, r.y + r.height, 0}), m.transformPoint({r.x + r.width, r.y, 0})};
+    ScreenRect s{{c[0].x, c[0].y}, {c[0].x, c[0].y}};
+    for (const Vec3& p : c) {
+        s.min = {std::min(s.min.x, p.x), std::min(s.min.y, p.y)};
+        s.max = {std::max(s.max.x, p.x), std::max(s.max.y, p.y)};
+    }
+    return s;
+}
 
 struct Walker {
     std::vector<UiGraphicEntry>& out;
     int seq = 0;
     int layers = 0;
+    std::vector<Graphic*> graphics;  // scratch
 
     void visit(SceneObject& o, WalkState st, bool isRoot) {
         if (!o.activeSelf()) return;
-        if (!isRoot)
-            if (auto* cv = o.getComponent<Canvas>(); cv && cv->enabled() && cv->overrideSorting) {
-                st.sortingOrder = cv->sortingOrder;
-                st.layer = layers++;
-            }
-        if (auto* rc = o.getComponent<GraphicRaycaster>(); rc && rc->enabled()) st.raycaster = rc;
-        if (auto* rt = o.getComponent<RectTransform>()) rt->sync();
-        for (CanvasGroup* g : o.getComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
-            if (g->ignoreParentGroups) {
-                st.alpha = g->alpha;
-                st.raycastAllowed = g->blocksRaycasts;
-            } else {
-                st.alpha *= g->alpha;
-                st.raycastAllowed = st.raycastAllowed && g->blocksRaycasts;
-            }
-        }
-        bool masks = false;
-        if (auto* m = o.getComponent<RectMask>(); m && m->enabled())
-            if (auto* rt = o.getComponent<RectTransform>()) {
-                ScreenRect r = rt->screenRect();
-                masks = true;
-                if (st.clipped) {
-                    r.min = {std::max(r.min.x, st.clip.min.x), std::max(r.min.y, st.clip.min.y)};
-                    r.max = {std::min(r.max.x, st.clip.max.x), std::min(r.max.y, st.clip.max.y)};
-                }
-                st.clip = r;
-            }
+        // One sweep over the components; exact types compare cheaply, graphics need a cast.
+        RectTransform* rt = nullptr;
+        Canvas* canvas = nullptr;
+        RectMask* mask = nullptr;
+        graphics.clear();
         for (auto& c : o.components()) {
-            auto* g = dynamic_cast<Graphic*>(c.get());
-            if (!g || !g->enabled()) continue;
+            Component* p = c.get();
+            const std::type_info& t = typeid(*p);
+            if (t == typeid(RectTransform)) rt = static_cast<RectTransform*>(p);
+            else if (t == typeid(Canvas)) canvas = static_cast<Canvas*>(p);
+            else if (t == typeid(GraphicRaycaster)) {
+                if (static_cast<GraphicRaycaster*>(p)->enabled()) st.raycaster = static_cast<GraphicRaycaster*>(p);
+            } else if (t == typeid(CanvasGroup)) {
+                auto* g = static_cast<CanvasGroup*>(p);
+                if (!g->enabled()) continue;
+                if (g->ignoreParentGroups) {
+                    st.alpha = g->alpha;
+                    st.raycastAllowed = g->blocksRaycasts;
+                } else {
+                    st.alpha *= g->alpha;
+                    st.raycastAllowed = st.raycastAllowed && g->blocksRaycasts;
+                }
+            } else if (t == typeid(RectMask)) mask = static_cast<RectMask*>(p);
+            else if (auto* g = dynamic_cast<Graphic*>(p)) graphics.push_back(g);
+        }
+        if (!isRoot && canvas && canvas->enabled() && canvas->overrideSorting) {
+            st.sortingOrder = canvas->sortingOrder;
+            st.layer = layers++;
+        }
+        Mat4 world;
+        UiRect rect;
+        if (rt) {
+            if (st.hasRect) rt->syncIn(st.parentRect);
+            else rt->sync();
+            rect = st.hasRect ? rt->rectIn(st.parentRect) : rt->rect();
+            Transform& t = o.transform();
+            world = st.hasRect ? st.parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale())
+                               : t.localToWorld();
+        } else {
+            world = o.transform().localToWorld();
+        }
+        ScreenRect box = boxOf(world, rect);
+        bool masks = false;
+        if (mask && mask->enabled() && rt) {
+            ScreenRect r = box;
+            masks = true;
+            if (st.clipped) {
+                r.min = {std::max(r.min.x, st.clip.min.x), std::max(r.min.y, st.clip.min.y)};
+                r.max = {std::min(r.max.x, st.clip.max.x), std::min(r.max.y, st.clip.max.y)};
+            }
+            st.clip = r;
+        }
+        for (Graphic* g : graphics) {
+            if (!g->enabled()) continue;
             UiGraphicEntry e;
             e.graphic = g;
             e.raycaster = st.raycaster;
@@ -94,29 +133,37 @@ struct Walker {
             e.raycastAllowed = st.raycastAllowed;
             e.clipped = st.clipped && g->maskable;
             e.clip = st.clip;
+            e.rect = box;
+            e.world = world;
             out.push_back(e);
         }
         // A mask clips what lies below it, not its own graphic.
         if (masks) st.clipped = true;
+        st.hasRect = rt != nullptr;
+        st.parentRect = rect;
+        st.parentWorld = world;
         Transform& t = o.transform();
         for (int i = 0; i < t.childCount(); ++i) visit(t.getChild(i)->object(), st, false);
     }
 };
 
-void layoutObject(SceneObject& o, RectAxis a, bool calculate) {
+/// The objects of a canvas that lay out, parents before children.
+struct LayoutNode {
+    std::vector<LayoutGroup*> groups;
+    std::vector<ContentSizeFitter*> fitters;
+};
+
+void collectLayout(SceneObject& o, std::vector<LayoutNode>& out) {
     if (!o.activeSelf()) return;
-    Transform& t = o.transform();
-    if (calculate) {
-        for (int i = 0; i < t.childCount(); ++i) layoutObject(t.getChild(i)->object(), a, true);
-        for (LayoutGroup* g : o.getComponents<LayoutGroup>())
-            if (g->enabled()) g->calculateLayout(a);
-        return;
+    LayoutNode n;
+    for (auto& c : o.components()) {
+        Component* p = c.get();
+        if (typeid(*p) == typeid(ContentSizeFitter)) n.fitters.push_back(static_cast<ContentSizeFitter*>(p));
+        else if (auto* g = dynamic_cast<LayoutGroup*>(p)) n.groups.push_back(g);
     }
-    for (ContentSizeFitter* f : o.getComponents<ContentSizeFitter>())
-        if (f->enabled()) f->setLayout(a);
-    for (LayoutGroup* g : o.getComponents<LayoutGroup>())
-        if (g->enabled()) g->setLayout(a);
-    for (int i = 0; i < t.childCount(); ++i) layoutObject(t.getChild(i)->object(), a, false);
+    if (!n.groups.empty() || !n.fitters.empty()) out.push_back(std::move(n));
+    Transform& t = o.transform();
+    for (int i = 0; i < t.childCount(); ++i) collectLayout(t.getChild(i)->object(), out);
 }
 
 uint8_t unit8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -124,9 +171,19 @@ uint8_t unit8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 
 }  // namespace
 
 void LayoutUtility::layoutTree(RectTransform& root) {
+    std::vector<LayoutNode> nodes;
+    collectLayout(root.object(), nodes);
     for (RectAxis a : {RectAxis::Horizontal, RectAxis::Vertical}) {
-        layoutObject(root.object(), a, true);
-        layoutObject(root.object(), a, false);
+        // Sizes bottom-up: a later node is never an ancestor of an earlier one.
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            for (LayoutGroup* g : it->groups)
+                if (g->enabled()) g->calculateLayout(a);
+        for (LayoutNode& n : nodes) {
+            for (ContentSizeFitter* f : n.fitters)
+                if (f->enabled()) f->setLayout(a);
+            for (LayoutGroup* g : n.groups)
+                if (g->enabled()) g->setLayout(a);
+        }
     }
 }
 
@@ -137,7 +194,7 @@ void UiSystem::layout(World& w) {
 
 void UiSystem::collect(World& w, std::vector<UiGraphicEntry>& out) const {
     out.clear();
-    Walker walker{out};
+    Walker walker{out, 0, 0, {}};
     for (Canvas* c : rootCanvases(w)) {
         WalkState st;
         st.sortingOrder = c->sortingOrder;
@@ -188,7 +245,7 @@ void UiSystem::update(World& w) {
             list_.batches.push_back({uint32_t(list_.indices.size()), 0, e.sortingOrder});
             lastLayer = e.layer;
         }
-        Mat4 m = rt->transform().localToWorld();
+        const Mat4& m = e.world;
         auto base = uint32_t(list_.vertices.size());
         float cx0 = e.clipped ? e.clip.min.x : -big, cy0 = e.clipped ? e.clip.min.y : -big;
         float cx1 = e.clipped ? e.clip.max.x : big, cy1 = e.clipped ? e.clip.max.y : big;

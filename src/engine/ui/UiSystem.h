@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/math/Color.h"
+#include "engine/math/Mat4.h"
 #include "engine/ui/ScreenRect.h"
 
 namespace eng {
@@ -52,6 +53,8 @@ struct UiGraphicEntry {
     bool raycastAllowed = true;  // no canvas group above lets rays through
     bool clipped = false;
     ScreenRect clip;        // when clipped: the masks' intersection, in pixels
+    ScreenRect rect;        // the graphic's element on screen, in pixels
+    Mat4 world;             // the element's frame to screen pixels
 };
 
 class UiSystem {
