@@ -146,9 +146,10 @@ TEST_F(SingletonTest, PlainSingletonInitsOnceAndOneWithoutPublicConstructorFails
     EXPECT_EQ(Plain::Instance(), p);
     EXPECT_EQ(Plain::inits, 1);
     p->Dispose();
-    EXPECT_NE(Plain::Instance(), nullptr);
+    Plain* again = Plain::Instance();
+    EXPECT_NE(again, nullptr);
     EXPECT_EQ(Plain::inits, 2);
-    EXPECT_THROW(p->init(), Kf::Extend::SingletonError);
+    EXPECT_THROW(again->init(), Kf::Extend::SingletonError);
 
     eng::LogCapture log;
     EXPECT_THROW(Hidden::Instance(), Kf::Extend::SingletonError);
