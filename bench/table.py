@@ -163,6 +163,7 @@ def main():
                 "shared and noisy, so every figure is a ratio against a probe measured in the same run.\n\n")
         f.write(f"Machine: {machine(ctx)}.\n\n")
         f.write(text + "\n")
+    print(f"\nwritten to {os.path.abspath(out)}")
 
 
 if __name__ == "__main__":

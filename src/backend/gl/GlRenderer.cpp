@@ -22,6 +22,7 @@ constexpr int kMaxPoint = LightSlots::kMaxPoint;
 constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
+constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
 struct PackedParticle {
@@ -620,6 +621,10 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
     glUseProgram(mesh_.id);
     glUniformMatrix4fv(mesh_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
     setLights();
+    // The sky dome's horizon colours (GlShaders.h).
+    if (f.nightSky) glUniform3f(mesh_.loc("uFogColor"), 0.04f, 0.055f, 0.12f);
+    else glUniform3f(mesh_.loc("uFogColor"), 0.76f, 0.85f, 0.95f);
+    glUniform1f(mesh_.loc("uFogDensity"), kFogDensity);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(blended ? GL_FALSE : GL_TRUE);

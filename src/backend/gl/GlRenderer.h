@@ -18,9 +18,11 @@
 //      light blue by day) and, at night, star points fixed in world directions that
 //      twinkle with frame.time; next to nothing per pixel;
 //   3. opaque meshes, instanced: one draw per mesh shape and material look (texture,
-//      lit, highlight, winding), lit by the ambient colour, up to 4 directional and
-//      the quality's cap of point or spot lights, the strongest (LightSlots.h);
-//      closed meshes are culled, flat ones drawn two-sided;
+//      lit, highlight, winding), lit by the ambient colour, up to 4 directional (their
+//      diffuse light per vertex) and the quality's cap of point or spot lights, the
+//      strongest (LightSlots.h); materials with a highlight strength of 0.05 or less
+//      get no highlights; closed meshes are culled, flat ones drawn two-sided; every
+//      mesh fades with distance into the sky's horizon colour (fog);
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
 //      offset so decals on the ground do not fight with it; neighbours that share a
 //      look still share a draw;

@@ -142,6 +142,8 @@ uniform vec4 uPointPos[8];   // xyz position, w range
 uniform vec3 uPointColor[8];
 uniform vec4 uPointSpot[8];  // xyz direction, w cosine of the half angle; w < -1: a point light
 uniform float uSpecular;
+uniform vec3 uFogColor;     // the sky's horizon colour
+uniform float uFogDensity;  // per metre
 const float kShininess = 32.0;
 
 void main() {
@@ -176,7 +178,11 @@ void main() {
         }
         rgb = albedo.rgb * diffuse + shine * uSpecular;
     }
-    fragColor = uAdditive != 0 ? vec4(rgb * albedo.a, 0.0) : vec4(rgb, albedo.a);
+    // Air between the eye and the surface: far ground fades into the horizon, so the
+    // stage has no hard edge against the sky; the fireworks near the camera keep their
+    // colour. Additive surfaces fade out instead.
+    float fog = 1.0 - exp(-uFogDensity * max(distance(uCameraPos, vWorldPos) - 25.0, 0.0));
+    fragColor = uAdditive != 0 ? vec4(rgb * albedo.a * (1.0 - fog), 0.0) : vec4(mix(rgb, uFogColor, fog), albedo.a);
 }
 )";
 

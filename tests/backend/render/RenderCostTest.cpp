@@ -141,3 +141,31 @@ TEST_F(RenderCost, LowQualityDrawsAtHalfSizeAndScalesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderCost, FarGroundFadesIntoTheHorizonNearGroundKeepsItsColour) {
+    for (bool night : {true, false}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        RenderFrame f = rtest::frameFrom(W, H, {0, 2, 0}, {5, 0, 0});
+        f.nightSky = night;
+        f.ambient = {1, 1, 1, 1};
+        MeshDraw ground = meshAt("plane", {0, 0, 0}, {0.6f, 0.3f, 0.1f, 1});
+        ground.model = Mat4::trs({0, 0, 0}, Quat::identity(), {100, 1, 100});
+        f.meshes.push_back(ground);
+        Image img = draw(f);
+        int nx = 0, ny = 0, fx = 0, fy = 0;
+        ASSERT_TRUE(rtest::toPixel(f, {0, 0, 12}, nx, ny));
+        ASSERT_TRUE(rtest::toPixel(f, {0, 0, 400}, fx, fy));
+        rtest::Rgb nearPx = img.at(nx, ny), farPx = img.at(fx, fy);
+        EXPECT_NEAR(nearPx.r, 153, 3) << "within 25 m: the material's own colour";
+        EXPECT_NEAR(nearPx.b, 26, 3);
+        // Far off, the ground is mostly the horizon's colour: bluish, by day also light.
+        EXPECT_GT(farPx.b, farPx.r);
+        if (!night) {
+            EXPECT_GT(farPx.lum(), nearPx.lum());
+        }
+    }
+}
+
+}  // namespace
