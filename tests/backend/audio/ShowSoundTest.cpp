@@ -16,6 +16,9 @@
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
 #include "effects/rocket.h"
+#include "effects/snarad.h"
+#include "engine/audio/AudioSpace.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "game/GameTestUtil.h"
@@ -30,6 +33,12 @@ struct Heard {
     std::vector<float> s;  // the mix, interleaved stereo
     long launch = -1, burst = -1;  // stereo frame where the rocket launched and burst
     std::vector<std::pair<float, float>> shots;  // level and pitch of each battery shot
+    struct Burst {
+        uint64_t voice;
+        int seen = -1, heard = -1;  // frames of the flash and of the first listed voice
+        double due = 0;              // frames the sound should take to arrive
+    };
+    std::vector<Burst> bursts;  // battery shells, as they burst
 };
 
 /// Plays `frames` frames of the rocket scene (`pick` 0, the rocket lit) or of the stage
@@ -47,8 +56,22 @@ Heard play(int pick, uint64_t seed, int frames) {
     if (!out) return h;
     eng::AudioSource* shot = nullptr;
     std::set<uint64_t> shotsSeen;
+    int frame = 0;
+    std::set<const snarad*> burst;
     w.onAudio = [&] {
+        // a shell that burst this frame: its flash is now, its sound leaves from where it is
+        for (snarad* sh : w.findObjectsOfType<snarad>())
+            if (sh->boom && burst.insert(sh).second && sh->audio.get()) {
+                eng::Camera* cam = eng::Camera::main();
+                double d = cam ? eng::distance(cam->transform().position(), sh->transform().position()) : 0;
+                h.bursts.push_back({sh->audio->voiceId(), frame, -1, d / eng::kSpeedOfSound * 60});
+            }
         eng::AudioFrame f = w.audio().gather(w);
+        for (Heard::Burst& b : h.bursts)
+            if (b.heard < 0)
+                for (const eng::Voice& v : f.voices)
+                    if (v.id == b.voice) b.heard = frame;
+        ++frame;
         if (shot)
             for (const eng::Voice& v : f.voices)
                 if (v.id == shot->voiceId() && shotsSeen.insert(v.id).second) h.shots.push_back({v.volume, v.pitch});
@@ -122,6 +145,19 @@ TEST(ShowSound, BatteryShotsDifferInLevelOrPitch) {
     float lo = 10, hi = 0;
     for (auto [level, pitch] : h.shots) lo = std::min(lo, level), hi = std::max(hi, level);
     EXPECT_GT(20 * std::log10(hi / lo), 1.0) << "levels spread by more than a decibel";
+
+    // each shell's report follows its flash by its distance over the speed of sound,
+    // to within a frame (735 samples, less than one 1024-sample audio block)
+    ASSERT_GE(h.bursts.size(), 2u);
+    int heard = 0;
+    for (const Heard::Burst& b : h.bursts) {
+        if (b.heard < 0) continue;  // still on its way when the run ended
+        ++heard;
+        EXPECT_LE(std::fabs(double(b.heard - b.seen) - b.due), 1.0)
+            << "flash at frame " << b.seen << ", heard at " << b.heard << ", due " << b.due << " frames later";
+    }
+    EXPECT_GE(heard, 2);
+    EXPECT_GT(h.bursts.front().due, 3) << "the shells burst far enough up for the delay to show";
 }
 
 TEST(ShowSound, ASeedGivesTheSameMixBitForBit) {
