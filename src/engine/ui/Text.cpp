@@ -111,6 +111,7 @@ const Text::Layout& Text::layout(float width, float height, bool wrap) const {
         if (e.key == key) return e.layout;
     constexpr size_t kSlots = 3;
     Cache::Entry* slot = nullptr;
+    c.entries.reserve(kSlots);  // layouts handed out stay where they are
     if (c.entries.size() < kSlots) slot = &c.entries.emplace_back();
     else slot = &c.entries[c.nextSlot++ % kSlots];
     *slot = {key, {}};
