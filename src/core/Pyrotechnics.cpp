@@ -1,9 +1,7 @@
 #include "core/Pyrotechnics.h"
 
 #include <memory>
-#include <optional>
 
-#include "engine/input/InputState.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Log.h"
@@ -63,51 +61,7 @@ void Pyrotechnics::onTriggerExit(eng::Collider& other) {
     if (_isLayout && other.object().tag == "Pyro") UpdateInstallState(PyroInstallState::CanBeInstalled);
 }
 
-void Pyrotechnics::onPointerDown(const eng::PointerEvent& e) { presses_[e.pointerId] = Press{{e.x, e.y}}; }
-
-namespace {
-/// Where pointer `id` (-1 the mouse, else a finger) is this frame, or nothing once it
-/// has let go. A held finger that is not reported this frame keeps its place.
-std::optional<eng::Vec2> heldAt(const eng::InputState& in, int id, eng::Vec2 last) {
-    if (id < 0) {
-        if (!in.getMouseButton(0)) return std::nullopt;
-        return in.mousePosition();
-    }
-    for (const eng::Touch& t : in.touches())
-        if (t.fingerId == id) {
-            if (t.phase == eng::TouchPhase::Ended || t.phase == eng::TouchPhase::Canceled) return std::nullopt;
-            return t.position;
-        }
-    return last;
-}
-}  // namespace
-
-void Pyrotechnics::update() {
-    // Watching the whole hold, not just its two ends: a drag that wanders off and comes
-    // back to let go where it began is still a drag.
-    if (presses_.empty()) return;
-    const eng::InputState& in = eng::world().input();
-    for (auto it = presses_.begin(); it != presses_.end();) {
-        std::optional<eng::Vec2> now = heldAt(in, it->first, it->second.at);
-        if (!now) {
-            it = presses_.erase(it);
-            continue;
-        }
-        if ((*now - it->second.at).length() > in.dragThreshold()) it->second.dragged = true;
-        ++it;
-    }
-}
-
-void Pyrotechnics::onPointerClick(const eng::PointerEvent& e) {
-    auto it = presses_.find(e.pointerId);
-    if (it == presses_.end()) return;
-    Press press = it->second;
-    presses_.erase(it);
-    if (press.dragged || (eng::Vec2{e.x, e.y} - press.at).length() > eng::world().input().dragThreshold()) return;
-    Ignite();
-}
-
-void Pyrotechnics::Ignite() {
+void Pyrotechnics::onPointerClick(const eng::PointerEvent&) {
     eng::log("点火");
     activ = true;
     eng::world().delayedCall(

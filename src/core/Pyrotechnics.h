@@ -3,7 +3,6 @@
 // layout flag of a ghost copy, and `activ`, which a tap sets to light the firework.
 // Destroying any item also destroys every object tagged "Exp".
 #pragma once
-#include <map>
 #include <string>
 
 #include "core/GameTypes.h"
@@ -16,10 +15,7 @@ namespace eng {
 class Collider;
 }
 
-class Pyrotechnics : public eng::Behaviour,
-                     public eng::PointerDownHandler,
-                     public eng::PointerClickHandler,
-                     public eng::TriggerHandler {
+class Pyrotechnics : public eng::Behaviour, public eng::PointerClickHandler, public eng::TriggerHandler {
     ENG_COMPONENT(Pyrotechnics, "Pyrotechnics")
 public:
     int _id = 0;
@@ -81,23 +77,12 @@ public:
     void onTriggerExit(eng::Collider& other) override;
     /// Only a layout copy cares what it overlaps.
     bool listensForTriggers() const override { return _isLayout; }
-    /// A tap lights the firework, whatever its state: a press and a release on it with
-    /// the pointer never straying past the drag threshold. A drag that starts or ends
-    /// on it only moves the camera.
-    void onPointerDown(const eng::PointerEvent& e) override;
+    /// A tap lights the firework, whatever its state: the event system's click, a press
+    /// and a release on it within the drag threshold. A drag that starts or ends on it
+    /// only moves the camera.
     void onPointerClick(const eng::PointerEvent& e) override;
-    void update() override;
     void onDestroy() override;
 
 private:
     void UpdateIndicator();
-    void Ignite();
-
-    // Presses still held on this item, by pointer: where each began, and whether
-    // it has since moved too far to be a tap.
-    struct Press {
-        eng::Vec2 at;
-        bool dragged = false;
-    };
-    std::map<int, Press> presses_;
 };

@@ -8,7 +8,6 @@
 // releases it too). Such frames answer mouseFromTouch(), so that the event system,
 // which already dispatches the finger itself, does not press a second time.
 #pragma once
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,9 +62,6 @@ public:
     bool quitRequested() const { return quit_; }
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
-    /// How far in pixels a pressed pointer may move and still count as a tap, not a
-    /// drag: 10 px on a 640 px wide phone, scaled with the shorter side of the screen.
-    float dragThreshold() const { return 10.0f * float(std::min(width_, height_)) / 640.0f; }
 
 private:
     Vec2 mousePos_;
