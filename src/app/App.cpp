@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/Harness.h"
+#include "app/IconSprites.h"
 #include "app/Options.h"
 #include "app/QualityChoice.h"
 #include "app/Trace.h"
@@ -205,6 +206,7 @@ std::optional<int> AppRun::setUp() {
     // The clips, and the textures when frames will be drawn, are made on workers
     // while the rest starts up.
     registerGameComponents();
+    loadIconSprites(std::string(FW_ASSET_DIR) + "/icons");
     bool draws = !headless || opt.draw == Options::Draw::Every ||
                  (opt.draw == Options::Draw::Shots && std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
                       return a.kind == "screenshot";

@@ -11,12 +11,14 @@
 #include "effects/fitil.h"
 #include "effects/rocket.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "ui/UiSprites.h"
 
 void registerGameComponents() {
     eng::registerEngineComponents();
-    // Scenes name the fireworks' clips and textures, so they come first.
+    // Scenes name the fireworks' clips and textures and the UI's sprites, so they come first.
     registerFireworkSounds();
     registerFireworkTextures();
+    ui_sprites::registerUiSprites();
     eng::registerComponent<MainController>();
     eng::registerComponent<Pyrotechnics>();
     eng::registerComponent<PyroSpawner>();

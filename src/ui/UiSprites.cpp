@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
+
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Resources.h"
 
 namespace ui_sprites {
 
@@ -264,6 +268,18 @@ std::vector<UiSprite> makeUiSprites() {
             iconView(),
             iconLayout(),
             iconSettings()};
+}
+
+void registerUiSprites() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (UiSprite& s : makeUiSprites()) {
+            std::string err;
+            const eng::SpriteBorder b{s.border.left, s.border.bottom, s.border.right, s.border.top};
+            if (!eng::Resources::registerSprite(s.name, s.width, s.height, std::move(s.rgba), b, &err))
+                eng::warning("UI sprite " + s.name + ": " + err);
+        }
+    });
 }
 
 }  // namespace ui_sprites

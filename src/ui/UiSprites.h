@@ -29,6 +29,10 @@ struct UiSprite {
 /// Draws every sprite of kAll, in that order. The same bytes on every run.
 std::vector<UiSprite> makeUiSprites();
 
+/// Registers them with the UI by name, once per process: scenes and templates that
+/// name them load only after this.
+void registerUiSprites();
+
 /// Rounded frame with a light rim, sliced; the hint toast's box and panel frames.
 inline constexpr std::string_view kFrame = "out_ui_kuang";
 /// Rounded button background with a soft top light, sliced; white, tinted by the image colour.

@@ -1,9 +1,13 @@
 // The sprites the UI draws for itself: every exported name drawn once, at a size its
-// slicing fits, the same bytes every time, and shapes where the screens expect them.
+// slicing fits, the same bytes every time, and shapes where the screens expect them;
+// registered with the game's components, and the "Finger" template that shows one.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "GameTestUtil.h"
+#include "engine/runtime/Resources.h"
+#include "engine/ui/Image.h"
 #include "ui/UiSprites.h"
 
 namespace {
@@ -68,6 +72,24 @@ TEST(UiSprites, ShapesStandWhereTheScreensPutThem) {
         else
             EXPECT_LT(a, 30) << c.name << " at " << c.x << ", " << c.y;
     }
+}
+
+class UiSpriteResources : public gt::GameTest {};
+
+TEST_F(UiSpriteResources, TheGameRegistersThemAndTheFingerTemplateShowsItsHand) {
+    for (std::string_view name : ui_sprites::kAll) EXPECT_NE(eng::Resources::sprite(name), nullptr) << name;
+    const eng::Sprite* frame = eng::Resources::sprite("out_ui_kuang");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->border.left, 20);
+    EXPECT_EQ(frame->border.top, 20);
+
+    eng::loadTemplateFiles(w, {gt::kAssets + "/templates/Finger.json"});
+    eng::SceneObject* finger = eng::Resources::instantiate(w, "Finger");
+    ASSERT_NE(finger, nullptr);
+    auto* img = finger->getComponent<eng::Image>();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->sprite, ui_sprites::kFinger);
+    EXPECT_FALSE(img->raycastTarget) << "the entry under the finger takes the tap";
 }
 
 }  // namespace
