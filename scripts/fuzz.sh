@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(script scene settings)
+[ ${#targets[@]} -gt 0 ] || targets=(script scene settings callback native)
 CXX=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++ || true)}
 CC=${FUZZ_CC:-$(command -v clang-14 || command -v clang || true)}
 if [ -z "$CXX" ]; then
