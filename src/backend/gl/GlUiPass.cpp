@@ -122,8 +122,10 @@ void GlUiPass::uploadAtlas() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, a.width(), a.height(), GL_RGBA, GL_UNSIGNED_BYTE, a.pixels().data());
+    } else if (int y0, y1; a.changedRows(atlasVersion_, y0, y1)) {
+        // Only the rows new glyphs and sprites went into.
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, a.width(), y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        a.pixels().data() + size_t(y0) * size_t(a.width()) * 4);
     }
     atlasVersion_ = a.version();
     atlasSizeVersion_ = a.sizeVersion();

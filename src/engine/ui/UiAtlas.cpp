@@ -30,6 +30,7 @@ void UiAtlas::reset() {
         for (int x = 0; x < 4; ++x) std::memset(&pixels_[(size_t(y) * size_t(width_) + size_t(x)) * 4], 255, 4);
     ++version_;
     ++sizeVersion_;
+    rowVersion_.assign(size_t(height_), version_);
 }
 
 bool UiAtlas::grow() {
@@ -44,6 +45,7 @@ bool UiAtlas::grow() {
     height_ = nh;
     ++version_;
     ++sizeVersion_;
+    rowVersion_.resize(size_t(height_), version_);
     return true;
 }
 
@@ -80,6 +82,7 @@ void UiAtlas::write(const Region& r, const uint8_t* rgba, int stride) {
         std::memcpy(&pixels_[(size_t(r.y + y) * size_t(width_) + size_t(r.x)) * 4], rgba + size_t(y) * size_t(stride),
                     size_t(r.w) * 4);
     ++version_;
+    for (int y = 0; y < r.h; ++y) rowVersion_[size_t(r.y + y)] = version_;
 }
 
 void UiAtlas::writeCoverage(const Region& r, const uint8_t* coverage, int pitch) {
@@ -92,6 +95,18 @@ void UiAtlas::writeCoverage(const Region& r, const uint8_t* coverage, int pitch)
         }
     }
     ++version_;
+    for (int y = 0; y < r.h; ++y) rowVersion_[size_t(r.y + y)] = version_;
+}
+
+bool UiAtlas::changedRows(uint64_t since, int& y0, int& y1) const {
+    y0 = height_;
+    y1 = 0;
+    for (int y = 0; y < height_; ++y)
+        if (rowVersion_[size_t(y)] > since) {
+            y0 = std::min(y0, y);
+            y1 = y + 1;
+        }
+    return y1 > y0;
 }
 
 bool UiAtlas::spriteRegion(const Sprite& s, Region& out) {

@@ -30,6 +30,8 @@ public:
     uint64_t version() const { return version_; }
     /// Changes when the size changes (the texture must be made anew).
     uint64_t sizeVersion() const { return sizeVersion_; }
+    /// The rows written after version `since`, as [y0, y1); false when none.
+    bool changedRows(uint64_t since, int& y0, int& y1) const;
 
     /// Reserves `w` x `h` pixels (with a pixel of padding around); false when even the largest atlas is full.
     bool allocate(int w, int h, Region& out);
@@ -52,6 +54,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::vector<Shelf> shelves_;
     uint64_t version_ = 1, sizeVersion_ = 1;
+    std::vector<uint64_t> rowVersion_;  // the version that last wrote each row
     struct Placed {
         uint64_t serial;
         Region r;

@@ -79,6 +79,18 @@ TEST_F(UiPass, DrawsImagesAndTextOverTheScene) {
     EXPECT_GT(yellow, 200) << "glyphs drawn";
     EXPECT_LT(img.at(5, 5).lum(), 60) << "outside the UI the scene shows";
     EXPECT_EQ(w.ui().drawList().batches.size(), 1u) << "one canvas, one atlas, one draw";
+    // New glyphs in a later frame reach the texture too (only their rows are sent).
+    text->text = "Glow 夜空";
+    w.step(1.0 / 60);
+    img = draw(gatherRenderFrame(w, 320, 240));
+    if (const char* out = std::getenv("FW_UI_SHOT2")) backend::writePng(out, img.w, img.h, img.rgba, nullptr);
+    yellow = 0;
+    for (int y = 20; y < 80; ++y)
+        for (int x = 10; x < 310; ++x) {
+            rtest::Rgb p = img.at(x, y);
+            if (p.r > 200 && p.g > 200 && p.b < 80) ++yellow;
+        }
+    EXPECT_GT(yellow, 200) << "the new glyphs drawn";
 }
 
 }  // namespace
