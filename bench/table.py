@@ -64,6 +64,44 @@ def machine(ctx):
             f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
 
 
+NOTES = """
+## Reading the table
+
+- Render rows wait for each frame with glFinish; "× clear" is the frame against a
+  clear of the same target in the same run. The 10 k and 100 k rows add a show in
+  front of the start-up camera: sparks on a sphere, one in ten a 3 m smoke puff, so
+  they are mostly smoke fill.
+- The finale rows light every catalogue firework and four more finale cakes at once
+  (seed 7, 1/60 s frames, 45 s). Its busiest frame is rendered at 540 × 960 with the
+  preset's particle densities; frames per second there add the mean simulation time.
+- Start-up runs whole processes, five each, and takes the median; the game draws one
+  frame at the low preset (`--draw every` headless). Peak memory is each process's
+  own (the start-up rows run in a benchmark process of their own for that reason).
+- On a shared machine the render and start-up figures move by a factor of two from
+  run to run with the load; the load average at the start is in the machine line.
+
+## Where the targets stand
+
+- Met: at most 4 draws for all particles (2) and at most 20 bytes a particle (20);
+  the particle update against the probe at 1 M; the finale's mean and 99th
+  percentile, though its peak is the catalogue's own (tens of thousands of
+  particles), not 250 k.
+- Not met, the software renderer: the fragment work of the ground, the sky and smoke
+  still costs llvmpipe several times a clear, and with two threads the finale's
+  busiest frame does not reach 55 fps at 540 × 960 low. The next steps are a cheaper
+  ground (a smaller texture, no trilinear filtering at low), smoke drawn into a
+  quarter-size target and composited, and fewer, larger puffs in the templates.
+- Not met, start-up: the scene load asks for every clip, so the main thread waits for
+  the synthesiser (now spread over worker threads) before the first frame; clips
+  that are made while the first frames draw would need the audio sources to take a
+  clip that is not ready yet. The llvmpipe shader compiles of the first frame add the
+  rest. Peak memory with graphics is llvmpipe's context plus the textures.
+- Row 7 moves round the 2 % line with the load (the mixer is OpenAL Soft's).
+- Not run: rows 2 and 5 need peers installed (Debian's libirrlicht-dev; fireworks-js,
+  playwright-core and Debian's chromium) and a port of the emitter settings to each.
+"""
+
+
 def main():
     out, main_json, two_json = sys.argv[1:4]
     ctx, r = load(main_json)
@@ -163,6 +201,7 @@ def main():
                 "shared and noisy, so every figure is a ratio against a probe measured in the same run.\n\n")
         f.write(f"Machine: {machine(ctx)}.\n\n")
         f.write(text + "\n")
+        f.write(NOTES)
     print(f"\nwritten to {os.path.abspath(out)}")
 
 

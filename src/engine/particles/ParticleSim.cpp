@@ -229,9 +229,16 @@ void ParticleSim::integrateAll(float h, const ParticleParams& p) {
     float* __restrict rot = rot_.data();
     const float* __restrict spin = spin_.data();
     for (size_t i = 0; i < n; ++i) rot[i] += spin[i] * h;
+    // Ageing and the test for deaths in one pass; the compaction runs only when one died.
     float* __restrict age = age_.data();
-    for (size_t i = 0; i < n; ++i) age[i] += h;
-    removeDead();
+    const float* __restrict life = life_.data();
+    int died = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float a = age[i] + h;
+        age[i] = a;
+        died |= int(a >= life[i]);
+    }
+    if (died) removeDead();
 }
 
 void ParticleSim::removeDead() {
