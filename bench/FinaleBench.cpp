@@ -40,6 +40,7 @@ void runFinale(eng::Quality q, int seconds, std::vector<double>* frameTimes, siz
         if (n > best) {
             best = n;
             finalePeakFrame(q) = eng::gatherRenderFrame(s.world, 540, 960);
+            finalePeakFrame(q).ui = nullptr;  // the world's, gone with it; the scene is what is timed
         }
     }
     if (peakParticles) *peakParticles = best;
