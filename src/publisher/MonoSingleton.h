@@ -20,6 +20,10 @@ public:
     /// The instance, found or created; nullptr while the application is quitting.
     static T* Instance() {
         registerReset();
+        if (Kf::Extend::newWorld(worldSeen)) {
+            instance = nullptr;
+            bAppQuitting = false;
+        }
         if (bAppQuitting) {
             instance = nullptr;
             return nullptr;
@@ -43,8 +47,14 @@ public:
         return instance.get();
     }
 
-    void awake() override { bAppQuitting = false; }
-    void onDestroy() override { bAppQuitting = true; }
+    void awake() override {
+        if (Kf::Extend::newWorld(worldSeen)) instance = nullptr;
+        bAppQuitting = false;
+    }
+    void onDestroy() override {
+        if (Kf::Extend::newWorld(worldSeen)) instance = nullptr;
+        bAppQuitting = true;
+    }
 
 protected:
     static inline eng::Ref<T> instance;
@@ -61,4 +71,5 @@ private:
         });
     }
     static inline bool resetRegistered = false;
+    static inline uint64_t worldSeen = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +63,8 @@ World::World()
       triggers_(std::make_unique<TriggerSystem>()),
       tweens_(std::make_unique<TweenSystem>()),
       ui_(std::make_unique<UiSystem>()) {
+    static std::atomic<uint64_t> lastId{0};
+    id_ = ++lastId;
     previous_ = g_world;
     g_world = this;
     slots_.push_back({});  // index 0 is never used

@@ -49,6 +49,8 @@ struct StageTiming {
 class World {
 public:
     World();
+    /// A number no other world of this process had (an address may be reused).
+    uint64_t id() const { return id_; }
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -222,6 +224,7 @@ private:
     bool quitRequested_ = false;
     int exitCode_ = 0;
     World* previous_ = nullptr;
+    uint64_t id_ = 0;
 };
 
 /// The current world (the most recently constructed one still alive).

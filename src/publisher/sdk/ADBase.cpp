@@ -5,46 +5,40 @@
 
 namespace Kf {
 
-namespace {
-AndroidBridge& bridge() {
-    return *AndroidBridge::Instance();
-}
-}  // namespace
-
 void ADAndroid::OpenAd(const std::string& name) {
-    bridge().CallFun("openAd", {name});
+    AndroidBridge::Send("openAd", {name});
 }
 
 void ADAndroid::OpenAd(const std::string& name, int32_t width, int32_t height, int32_t x, int32_t y) {
-    bridge().CallFun("openYsAd", {name, width, height, x, y});
+    AndroidBridge::Send("openYsAd", {name, width, height, x, y});
 }
 
 void ADAndroid::OpenYsAd(const std::string& name, int32_t width, int32_t height, int32_t x, int32_t y) {
-    bridge().CallFun("openYsAd", {name, width, height, x, y, int32_t(1)});
+    AndroidBridge::Send("openYsAd", {name, width, height, x, y, int32_t(1)});
 }
 
 void ADAndroid::CloseAd(const std::string& name) {
-    bridge().CallFun("closeAd", {name});
+    AndroidBridge::Send("closeAd", {name});
 }
 
 bool ADAndroid::IsAdReady(const std::string& name) {
-    return bridge().CallFun<bool>("isAdReady", {name});
+    return AndroidBridge::Ask<bool>("isAdReady", {name});
 }
 
 bool ADAndroid::IsAdBeOpenInLevel(const std::string& name, int32_t level) {
-    return bridge().CallFun<bool>("isAdBeOpenInLevel", {name, level});
+    return AndroidBridge::Ask<bool>("isAdBeOpenInLevel", {name, level});
 }
 
 std::string ADAndroid::GetAdPositionParam(const std::string& name, const std::string& param) {
-    return bridge().CallFun<std::string>("getAdPositionParam", {name, param});
+    return AndroidBridge::Ask<std::string>("getAdPositionParam", {name, param});
 }
 
 bool ADAndroid::IsAdTypeExist(const std::string& name) {
-    return bridge().CallFun<bool>("isAdTypeExist", {name});
+    return AndroidBridge::Ask<bool>("isAdTypeExist", {name});
 }
 
 int32_t ADAndroid::GetVideoLimitOpenNum() {
-    return bridge().CallFun<int32_t>("getVideoLimitOpenNum");
+    return AndroidBridge::Ask<int32_t>("getVideoLimitOpenNum");
 }
 
 void ADPc::OpenAd(const std::string& name) {

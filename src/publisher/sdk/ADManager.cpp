@@ -5,6 +5,8 @@
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "publisher/sdk/Extend/Sound.h"
 
 namespace Kf {
@@ -136,6 +138,60 @@ void ADManager::OpenYsAdWhenReady(const std::string& name, float width, float he
     // Started before it is stored: the entry stays until CloseAd for the position.
     startWaiting(
         name, [=, this] { OpenYsAd(name, width, height, x, y, winSizeW, winSizeH); }, false);
+}
+
+ADManager::NativeParam ADManager::ConvertNativeParam(eng::RectTransform* rect) {
+    NativeParam p;
+    eng::Canvas* c = rect ? eng::Canvas::of(rect->object()) : nullptr;
+    eng::Canvas* root = c ? c->rootCanvas() : nullptr;
+    auto* rootRect = root ? root->getComponent<eng::RectTransform>() : nullptr;
+    if (!rootRect) return p;
+    // A stand-in for the whole canvas, measured in the element's own frame beside it.
+    eng::World& w = rect->object().world();
+    eng::SceneObject* temp = w.createObject("temp", &root->object());
+    auto* t = temp->addComponent<eng::RectTransform>();
+    t->pivot = t->anchorMin = t->anchorMax = {0, 0};
+    t->setAnchoredPosition({0, 0});
+    temp->transform().setLocalScale({1, 1, 1});
+    t->sizeDelta = rootRect->rect().size();
+    eng::UiBounds b1 = eng::RectTransform::boundsRelativeTo(rect->transform(), *rect);
+    eng::UiBounds b2 = eng::RectTransform::boundsRelativeTo(rect->transform(), *t);
+    w.destroyImmediate(temp);
+    p.width = b1.size().x;
+    p.height = b1.size().y;
+    p.x = b1.min.x - b2.min.x;
+    p.y = b2.max.y - b1.max.y;
+    p.winWidth = b2.size().x;
+    p.winHeight = b2.size().y;
+    eng::log("ConvertNativeParam: width:" + eng::formatFloat(p.width) + " height:" + eng::formatFloat(p.height) +
+             " x:" + eng::formatFloat(p.x) + " y:" + eng::formatFloat(p.y) +
+             " winWidth:" + eng::formatFloat(p.winWidth) + " winHeight:" + eng::formatFloat(p.winHeight));
+    return p;
+}
+
+void ADManager::OpenYsAd(eng::RectTransform* rect, const std::string& name) {
+    NativeParam p = ConvertNativeParam(rect);
+    OpenYsAd(name, p.width, p.height, p.x, p.y, p.winWidth, p.winHeight);
+}
+
+void ADManager::OpenNativeAd(eng::RectTransform* rect, const std::string& name) {
+    NativeParam p = ConvertNativeParam(rect);
+    OpenAd(name, p.width, p.height, p.x, p.y, p.winWidth, p.winHeight);
+}
+
+void ADManager::OpenYsAdWhenReady(eng::RectTransform* rect, const std::string& name) {
+    if (ysEnumDics.count(name)) {
+        eng::warning("Don't open same positionName repeated!");
+        return;
+    }
+    eng::Ref<eng::RectTransform> r = rect;
+    startWaiting(
+        name,
+        [this, r, name] {
+            OpenYsAd(r.get(), name);
+            ysEnumDics.erase(name);
+        },
+        true);
 }
 
 void ADManager::VideoCallBack(const std::string& text) {

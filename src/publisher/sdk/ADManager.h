@@ -39,6 +39,12 @@ public:
     bool IsAdReady(const std::string& name);
     /// Closes the position's ad and stops a wait-then-open still pending for it.
     void CloseAd(const std::string& name);
+    /// Native ad over a UI element's rectangle, converted to screen pixels.
+    void OpenYsAd(eng::RectTransform* rect, const std::string& name = "yuans");
+    /// The same through the five-argument native form.
+    void OpenNativeAd(eng::RectTransform* rect, const std::string& name = "yuans");
+    /// OpenYsAd(rect, name) once the position is ready; refused while one is waiting.
+    void OpenYsAdWhenReady(eng::RectTransform* rect, const std::string& name);
     /// Native ad over a rectangle in UI units of a window winSizeW x winSizeH.
     void OpenAd(const std::string& name, float width, float height, float x, float y, float winSizeW, float winSizeH);
     void OpenYsAd(const std::string& name, float width, float height, float x, float y, float winSizeW, float winSizeH);
@@ -63,6 +69,13 @@ public:
     void UnRegisterAdClickedCallFun() { adClickFun = nullptr; }
 
     bool onNativeMessage(const std::string& method, const std::string& arg) override;
+
+    /// A UI element's rectangle in its root canvas, in UI units, x and y from the
+    /// canvas's top-left corner; all 0 when the element is on no canvas.
+    struct NativeParam {
+        float width = 0, height = 0, x = 0, y = 0, winWidth = 0, winHeight = 0;
+    };
+    static NativeParam ConvertNativeParam(eng::RectTransform* rect);
 
     /// A pending wait-then-open; stopping it ends the routine at its next check.
     struct Waiting {

@@ -13,6 +13,10 @@ NativeValue AndroidBridge::call(const std::string& name, const std::vector<Nativ
     return curActivity->Call(name, args);
 }
 
+void AndroidBridge::logError(const NativeError& e) {
+    eng::error(e.what());
+}
+
 void AndroidBridge::warnKind(const std::string& name) {
     eng::warning("AndroidBridge: " + name + " answered a result of another kind");
 }

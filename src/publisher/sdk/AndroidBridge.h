@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "publisher/sdk/Extend/Singleton.h"
@@ -35,9 +36,31 @@ public:
 
     NativeObjectPtr curActivity;
 
+    /// Calls `name` through the bridge. When the native side is missing or refuses
+    /// the call, the error is logged and the call does nothing: a game without its
+    /// SDK plays on.
+    static void Send(const std::string& name, const std::vector<NativeArg>& args = {}) {
+        try {
+            Instance()->CallFun(name, args);
+        } catch (const NativeError& e) {
+            logError(e);
+        }
+    }
+    /// The same for a call with a result; `fallback` when it could not be made.
+    template <class R>
+    static R Ask(const std::string& name, const std::vector<NativeArg>& args = {}, R fallback = R{}) {
+        try {
+            return Instance()->CallFun<R>(name, args);
+        } catch (const NativeError& e) {
+            logError(e);
+            return fallback;
+        }
+    }
+
 private:
     NativeValue call(const std::string& name, const std::vector<NativeArg>& args);
     static void warnKind(const std::string& name);
+    static void logError(const NativeError& e);
 };
 
 }  // namespace Kf

@@ -4,41 +4,35 @@
 
 namespace Kf {
 
-namespace {
-AndroidBridge& bridge() {
-    return *AndroidBridge::Instance();
-}
-}  // namespace
-
 void CoreAndroid::OpenPrivacyPolicy() {
-    bridge().CallFun("openPrivacyPolicy");
+    AndroidBridge::Send("openPrivacyPolicy");
 }
 void CoreAndroid::OpenUserAgreementByWeb() {
-    bridge().CallFun("openUserAgreementByWeb");
+    AndroidBridge::Send("openUserAgreementByWeb");
 }
 std::string CoreAndroid::GetChannel() {
-    return bridge().CallFun<std::string>("getChannel");
+    return AndroidBridge::Ask<std::string>("getChannel");
 }
 
 bool PayAndroid::IsSupportExit() {
-    return bridge().CallFun<bool>("isSupportExit");
+    return AndroidBridge::Ask<bool>("isSupportExit");
 }
 void PayAndroid::OpenExitGame() {
-    bridge().CallFun("openExitGame");
+    AndroidBridge::Send("openExitGame");
 }
 void PayAndroid::OpenMoreGame() {
-    bridge().CallFun("openMoreGame");
+    AndroidBridge::Send("openMoreGame");
 }
 
 void ToolAndroid::ApplicationExit() {
-    bridge().CallFun("applicationExit");
+    AndroidBridge::Send("applicationExit");
 }
 
 void TjAndroid::TJCustomEvent(const std::string& eventId, const TjAttributes* attributes) {
     NativeObjectPtr map = attributes ? NativeRuntime::NewObject("java.util.HashMap") : nullptr;
     if (map)
         for (auto& kv : *attributes) map->Call("put", {kv.first, kv.second});
-    bridge().CallFun("TJCustomEvent", {eventId, map ? NativeArg(map) : NativeArg(nullptr)});
+    AndroidBridge::Send("TJCustomEvent", {eventId, map ? NativeArg(map) : NativeArg(nullptr)});
 }
 
 }  // namespace Kf

@@ -9,6 +9,8 @@
 #include "publisher/sdk/ServiceManagers.h"
 
 namespace {
+uint64_t tjWorld = 0;  // the world _inst belongs to
+
 void forgetOnReset(eng::Ref<TJ>& r) {
     static bool registered = false;
     if (registered) return;
@@ -20,12 +22,14 @@ void forgetOnReset(eng::Ref<TJ>& r) {
 
 TJ* TJ::inst() {
     forgetOnReset(_inst);
+    if (Kf::Extend::newWorld(tjWorld)) _inst = nullptr;
     if (!_inst) _inst = eng::world().createObject("TJ")->addComponent<TJ>();
     return _inst.get();
 }
 
 void TJ::awake() {
     forgetOnReset(_inst);
+    if (Kf::Extend::newWorld(tjWorld)) _inst = nullptr;
     if (!_inst) _inst = this;
 }
 

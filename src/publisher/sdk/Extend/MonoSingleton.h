@@ -25,6 +25,10 @@ public:
     /// The manager, created on first access; nullptr once it has been destroyed.
     static T* Instance() {
         registerReset();
+        if (newWorld(worldSeen)) {
+            mInstance = nullptr;
+            applicationIsQuitting = false;
+        }
         if (applicationIsQuitting) return nullptr;
         if (!mInstance) {
             auto found = eng::world().findObjectsOfType<T>();
@@ -55,6 +59,7 @@ public:
     static inline bool applicationIsQuitting = false;
 
     void onDestroy() override {
+        newWorld(worldSeen);
         eng::log("OnDestroy~~~~~~~");
         applicationIsQuitting = true;
         mInstance = nullptr;
@@ -83,6 +88,7 @@ private:
         });
     }
     static inline bool resetRegistered = false;
+    static inline uint64_t worldSeen = 0;
 };
 
 }  // namespace Kf::Extend

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scene/World.h"
+
 namespace Kf::Extend {
 
 namespace {
@@ -40,6 +42,13 @@ std::string simpleTypeName(const std::type_info& t) {
     std::string full = fullTypeName(t);
     size_t dot = full.rfind('.');
     return dot == std::string::npos ? full : full.substr(dot + 1);
+}
+
+bool newWorld(uint64_t& seen) {
+    uint64_t id = eng::hasWorld() ? eng::world().id() : 0;
+    if (id == seen) return false;
+    seen = id;
+    return true;
 }
 
 void addSingletonReset(void (*reset)()) {

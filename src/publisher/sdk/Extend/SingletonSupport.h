@@ -2,6 +2,7 @@
 // class ("Kf.AndroidBridge", as the log texts want it), and a reset of every
 // singleton's static state for a fresh world.
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -27,6 +28,11 @@ template <class T>
 std::string SimpleTypeName() {
     return simpleTypeName(typeid(T));
 }
+
+/// Whether the current world differs from the one `seen` holds; updates `seen`. A
+/// scene singleton's statics belong to one world: a new world (the next run of a
+/// test, say) starts them afresh, as a new application would.
+bool newWorld(uint64_t& seen);
 
 /// Each singleton class adds a reset of its statics on first use.
 void addSingletonReset(void (*reset)());
