@@ -29,6 +29,7 @@ void registerGameComponents() {
     registerCameraComponents();
     registerInputComponents();
     registerUiComponents();
+    registerPublisherComponents();
     eng::registerComponent<fitil>();
     eng::registerComponent<RAND_ANGLE>();
     eng::registerComponent<rocket>();

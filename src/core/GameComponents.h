@@ -12,3 +12,4 @@ void registerFountainComponents();
 void registerCameraComponents();
 void registerInputComponents();
 void registerUiComponents();
+void registerPublisherComponents();
