@@ -16,7 +16,7 @@ struct HostConfig {
     std::string channel = "desktop";
     bool sdkDebug = false;
     bool ownExitDialog = false;
-    AdAvailability ads = AdAvailability::None;  // until the simulated ads are drawn
+    AdAvailability ads = AdAvailability::Ready;
     /// Under Slow, positions become ready this many seconds after start.
     double slowReadySeconds = 3;
     /// Length of the simulated rewarded video.
