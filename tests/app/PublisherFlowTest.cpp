@@ -1,0 +1,175 @@
+// The publisher flows as a player meets them, through the real program and the
+// desktop host: the back key and its exit panel, a channel's own exit dialog, the
+// simulated ads, and the statistics log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+struct GameRun {
+    int code = -1;
+    std::string output, cmd;
+    std::vector<Json> trace;
+
+    std::vector<Json> calls(const std::string& method) const {
+        std::vector<Json> out;
+        for (auto& j : trace)
+            if (j["kind"] == "native-call" && j["method"] == method) out.push_back(j);
+        return out;
+    }
+    int logCount(const std::string& text) const {
+        int n = 0;
+        for (auto& j : trace) n += j["kind"] == "log" && j["text"] == text;
+        return n;
+    }
+    const Json* snapshot(int frame) const {
+        for (auto& j : trace)
+            if (j["kind"] == "snapshot" && j["frame"] == frame) return &j;
+        return nullptr;
+    }
+    int callsAt(const std::string& method, const std::string& arg) const {
+        int n = 0;
+        for (auto& c : calls(method)) n += !c["args"].empty() && c["args"][0] == arg;
+        return n;
+    }
+};
+
+class PublisherFlowTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    PublisherFlowTest() {
+        const char* base = std::getenv("FW_TEST_TMP");
+        dir = fs::path(base ? base : fs::temp_directory_path().string()) /
+              ("publisher_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    /// Runs the game headless with `script` (JSON lines) and extra options.
+    GameRun run(const std::string& script, const std::string& options, int frames) {
+        std::ofstream(dir / "script.jsonl") << script;
+        GameRun r;
+        r.cmd = "env XDG_STATE_HOME=" + (dir / "state").string() + " " + FW_BINARY + " --headless --frames " +
+                std::to_string(frames) + " --seed 1 --prefs " + (dir / "prefs.json").string() + " --script " +
+                (dir / "script.jsonl").string() + " --trace " + (dir / "trace.jsonl").string() + " " + options + " > " +
+                (dir / "out.txt").string() + " 2>&1";
+        int status = std::system(r.cmd.c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::stringstream s;
+        s << std::ifstream(dir / "out.txt").rdbuf();
+        r.output = s.str();
+        std::ifstream in(dir / "trace.jsonl");
+        for (std::string l; std::getline(in, l);) r.trace.push_back(Json::parse(l));
+        return r;
+    }
+};
+
+std::string escapeAt(int f) {
+    return "{\"at\":" + std::to_string(f) +
+           ",\"do\":\"key\",\"key\":\"Escape\",\"state\":\"down\"}\n{\"at\":" + std::to_string(f + 1) +
+           ",\"do\":\"key\",\"key\":\"Escape\",\"state\":\"up\"}\n";
+}
+std::string at(int f, const std::string& rest) {
+    return "{\"at\":" + std::to_string(f) + "," + rest + "}\n";
+}
+
+}  // namespace
+
+TEST_F(PublisherFlowTest, EscapeOpensTheExitPanelOnceAndContinueBringsTheGameBack) {
+    std::string script = escapeAt(10) + at(20, R"("do":"click","object":"HostAdClose")") +
+                         at(25, R"("do":"snapshot")") + escapeAt(30) +
+                         at(40, R"("do":"click","object":"ButContinue")") + at(45, R"("do":"snapshot")") +
+                         escapeAt(50) + at(60, R"("do":"snapshot")");
+    GameRun r = run(script, "--ads ready", 62);
+    ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+    EXPECT_EQ(r.callsAt("openAd", "banner"), 1);
+    EXPECT_EQ(r.callsAt("openAd", "exit_game"), 2);
+    EXPECT_EQ(r.logCount("Show:ExitPanel"), 2);
+    EXPECT_EQ(r.logCount("继续游戏"), 1);
+    ASSERT_TRUE(r.snapshot(25) && r.snapshot(45) && r.snapshot(60));
+    EXPECT_EQ((*r.snapshot(25))["timeScale"], 0);
+    EXPECT_EQ((*r.snapshot(45))["timeScale"], 1);
+    EXPECT_EQ((*r.snapshot(60))["timeScale"], 0);
+    // Every call into the host is in the trace with its arguments.
+    ASSERT_FALSE(r.calls("openYsAd").empty());
+    EXPECT_EQ(r.calls("openYsAd")[0]["args"].size(), 6u);
+    EXPECT_EQ(r.calls("openYsAd")[0]["args"][0], "load_msg");
+}
+
+TEST_F(PublisherFlowTest, AChannelWithItsOwnExitDialogGetsItOnEveryEscape) {
+    std::string script = escapeAt(10) + at(14, R"("do":"click","object":"HostExitCancel")") + escapeAt(20) +
+                         at(24, R"("do":"snapshot")") + at(26, R"("do":"click","object":"HostExitQuit")");
+    GameRun r = run(script, "--own-exit --channel huawei", 200);
+    ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+    EXPECT_EQ(r.calls("openExitGame").size(), 2u);
+    EXPECT_EQ(r.callsAt("openAd", "exit_game"), 0);
+    EXPECT_EQ(r.logCount("Show:ExitPanel"), 0);
+    EXPECT_EQ((*r.snapshot(24))["timeScale"], 1);
+    // Quit in the channel's dialog ends the game with code 0 at once.
+    EXPECT_EQ(r.trace.back()["kind"], "exit");
+    EXPECT_LT(r.trace.back()["frame"].get<int>(), 30);
+}
+
+TEST_F(PublisherFlowTest, ExitButtonEndsTheGameWithCodeZero) {
+    std::string script =
+        escapeAt(10) + at(20, R"("do":"click","object":"HostAdClose")") + at(25, R"("do":"click","object":"ButExit")");
+    GameRun r = run(script, "--ads ready", 200);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.logCount("退出游戏"), 1);
+    EXPECT_EQ(r.calls("applicationExit").size(), 1u);
+    EXPECT_LT(r.trace.back()["frame"].get<int>(), 40);
+}
+
+TEST_F(PublisherFlowTest, TapsReachOnlyTheAdWhileItShows) {
+    // With the interstitial up, a tap where the exit panel's continue button is does nothing.
+    std::string script = escapeAt(10) + at(20, R"("do":"click","object":"ButContinue")") + at(25, R"("do":"snapshot")");
+    GameRun r = run(script, "--ads ready", 30);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.logCount("继续游戏"), 0);
+    EXPECT_EQ((*r.snapshot(25))["timeScale"], 0);
+}
+
+namespace {
+
+/// Largest absolute 16-bit sample of a PCM WAV file (its data after the 44-byte header).
+int peakOf(const fs::path& wav) {
+    std::ifstream in(wav, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int peak = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        int v = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+        peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+}
+
+}  // namespace
+
+TEST_F(PublisherFlowTest, SoundStoredOffSilencesTheMix) {
+    // A cake lit and firing: loud with sound on, not a sample above zero with it off.
+    std::string script = at(5, R"("do":"pick","id":5)") + at(30, R"("do":"click","object":"Battery25")");
+    for (int off : {0, 1}) {
+        SCOPED_TRACE(off);
+        std::ofstream(dir / "prefs.json") << "{\"WORKAUDIO\": " << off << "}";
+        GameRun r = run(script, "--ads none --audio-out " + (dir / "mix.wav").string(), 300);
+        ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+        if (off)
+            EXPECT_EQ(peakOf(dir / "mix.wav"), 0);
+        else
+            EXPECT_GT(peakOf(dir / "mix.wav"), 1000);
+    }
+}
