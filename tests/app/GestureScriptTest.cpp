@@ -4,6 +4,7 @@
 // The trace's snapshots of the rig and its pivot are what is checked.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +23,8 @@ namespace {
 
 fs::path scratch(const std::string& name) {
     const char* base = std::getenv("FW_TEST_TMP");
-    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) / ("gestures_" + name);
+    fs::path p = fs::path(base ? base : fs::temp_directory_path().string()) /
+                 ("gestures_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -54,7 +56,8 @@ std::string gestureScript(bool pick) {
         touch(f, {rec(0, "began", cx - gap / 2, cy), rec(1, "began", cx + gap / 2, cy)});
         for (int i = 1; i <= steps; ++i) {
             gap += step;
-            touch(f + i, {rec(0, "moved", cx - gap / 2, cy, -step / 2, 0), rec(1, "moved", cx + gap / 2, cy, step / 2, 0)});
+            touch(f + i,
+                  {rec(0, "moved", cx - gap / 2, cy, -step / 2, 0), rec(1, "moved", cx + gap / 2, cy, step / 2, 0)});
         }
         touch(f + steps + 1, {rec(0, "ended", cx - gap / 2, cy), rec(1, "ended", cx + gap / 2, cy)});
     };
@@ -83,7 +86,8 @@ struct RunResult {
 RunResult runScript(const std::string& name, const std::string& script) {
     fs::path dir = scratch(name);
     std::ofstream(dir / "s.jsonl") << script;
-    std::string cmd = std::string(FW_BINARY) + " --headless --frames 400 --dt 0.0166667 --seed 7 --size 1280x720 --script " +
+    std::string cmd = std::string(FW_BINARY) +
+                      " --headless --frames 400 --dt 0.0166667 --seed 7 --size 1280x720 --script " +
                       (dir / "s.jsonl").string() + " --trace " + (dir / "t.jsonl").string() + " --prefs " +
                       (dir / "p.json").string() + " > " + (dir / "out.txt").string() + " 2>&1";
     RunResult r;
@@ -102,8 +106,10 @@ RunResult runScript(const std::string& name, const std::string& script) {
                 rig.zoom = c["_currentZoomDistance"];
                 centre = c["_viewCentr"];
             }
-            if (o["components"].contains("Pyrotechnics") && o["components"]["Pyrotechnics"]["_installState"] == "Installed")
-                r.bounds = {o["components"]["Pyrotechnics"]["_minDistance"], o["components"]["Pyrotechnics"]["_maxDistance"]};
+            if (o["components"].contains("Pyrotechnics") &&
+                o["components"]["Pyrotechnics"]["_installState"] == "Installed")
+                r.bounds = {o["components"]["Pyrotechnics"]["_minDistance"],
+                            o["components"]["Pyrotechnics"]["_maxDistance"]};
         }
         for (const Json& o : d["objects"])
             if (o["path"] == "CamPivot") {
@@ -117,7 +123,9 @@ RunResult runScript(const std::string& name, const std::string& script) {
     return r;
 }
 
-double turn(double from, double to) { return std::remainder(to - from, 360.0); }
+double turn(double from, double to) {
+    return std::remainder(to - from, 360.0);
+}
 
 TEST(GestureScript, AfterAPickADragOrbitsAndAPinchZoomsWithinTheFireworksBounds) {
     RunResult r = runScript("game", gestureScript(true));
@@ -206,7 +214,8 @@ TEST(GestureScript, ATapLightsTheRocketAndADragOnItOnlyOrbits) {
         std::string script = Json({{"at", 5}, {"do", "pick"}, {"id", 1}}).dump() + "\n" +
                              Json({{"at", 40}, {"do", "snapshot"}}).dump() + "\n";
         for (const Json& a : c.actions) script += a.dump() + "\n";
-        script += Json({{"at", 90}, {"do", "snapshot"}}).dump() + "\n" + Json({{"at", 91}, {"do", "quit"}}).dump() + "\n";
+        script +=
+            Json({{"at", 90}, {"do", "snapshot"}}).dump() + "\n" + Json({{"at", 91}, {"do", "quit"}}).dump() + "\n";
         fs::path dir = scratch(std::string("tap_") + std::to_string(&c - cases));
         std::ofstream(dir / "s.jsonl") << script;
         std::string cmd = std::string(FW_BINARY) + " --headless --frames 100 --seed 7 --size 1280x720 --scene " +

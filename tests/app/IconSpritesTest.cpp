@@ -1,6 +1,7 @@
 // The catalogue icons become UI sprites named by their numbers; files that are not
 // icons are passed over, and a broken one is named in a warning and left out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,8 @@ TEST(IconSprites, EveryBakedIconIsASpriteOfItsNumber) {
 
 TEST(IconSprites, ABrokenIconIsNamedAndLeftOutAndOtherFilesArePassedOver) {
     const char* base = std::getenv("FW_TEST_TMP");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / "icon_sprites";
+    fs::path dir =
+        fs::path(base ? base : fs::temp_directory_path().string()) / ("icon_sprites_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "931.png") << "not a picture";
