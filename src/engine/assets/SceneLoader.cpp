@@ -165,6 +165,26 @@ public:
             v = j->get<std::string>();
         }
     }
+    void visit(const char* n, std::vector<int>& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_array()) fail(at(n) + ": expected a list of integers, got " + j->dump());
+            v.clear();
+            for (auto& e : *j) {
+                if (!e.is_number_integer()) fail(at(n) + ": expected an integer, got " + e.dump());
+                v.push_back(e.get<int>());
+            }
+        }
+    }
+    void visit(const char* n, std::vector<std::string>& v, bool s) override {
+        if (const Json* j = take(n, s)) {
+            if (!j->is_array()) fail(at(n) + ": expected a list of strings, got " + j->dump());
+            v.clear();
+            for (auto& e : *j) {
+                if (!e.is_string()) fail(at(n) + ": expected a string, got " + e.dump());
+                v.push_back(e.get<std::string>());
+            }
+        }
+    }
     void visit(const char* n, Vec2& v, bool s) override {
         if (const Json* j = take(n, s)) {
             if (!j->is_array() || j->size() != 2) fail(at(n) + ": expected [a, b], got " + j->dump());

@@ -28,6 +28,8 @@ public:
     void visit(const char* n, int& v, bool) override { out[n] = v; }
     void visit(const char* n, float& v, bool) override { out[n] = floatJson(v); }
     void visit(const char* n, std::string& v, bool) override { out[n] = v; }
+    void visit(const char* n, std::vector<int>& v, bool) override { out[n] = v; }
+    void visit(const char* n, std::vector<std::string>& v, bool) override { out[n] = v; }
     void visit(const char* n, Vec2& v, bool) override { out[n] = Json::array({floatJson(v.x), floatJson(v.y)}); }
     void visit(const char* n, Vec3& v, bool) override { out[n] = vecJson(v); }
     void visit(const char* n, Color& v, bool) override { out[n] = colorJson(v); }

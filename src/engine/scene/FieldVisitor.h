@@ -67,6 +67,8 @@ public:
     virtual void visit(const char* name, int& v, bool state) = 0;
     virtual void visit(const char* name, float& v, bool state) = 0;
     virtual void visit(const char* name, std::string& v, bool state) = 0;
+    virtual void visit(const char* name, std::vector<int>& v, bool state) = 0;
+    virtual void visit(const char* name, std::vector<std::string>& v, bool state) = 0;
     virtual void visit(const char* name, Vec2& v, bool state) = 0;
     virtual void visit(const char* name, Vec3& v, bool state) = 0;
     virtual void visit(const char* name, Color& v, bool state) = 0;
@@ -111,6 +113,8 @@ public:
     void visit(const char*, int&, bool) override {}
     void visit(const char*, float&, bool) override {}
     void visit(const char*, std::string&, bool) override {}
+    void visit(const char*, std::vector<int>&, bool) override {}
+    void visit(const char*, std::vector<std::string>&, bool) override {}
     void visit(const char*, Vec2&, bool) override {}
     void visit(const char*, Vec3&, bool) override {}
     void visit(const char*, Color&, bool) override {}
