@@ -22,3 +22,22 @@ Pyrotechnics* PyroSpawner::CreateLayout(const Pyrotechnics& pref) {
     layoutActive_ = item;
     return item;
 }
+
+void PyroSpawner::CancelLayout() {
+    Pyrotechnics* item = layoutActive_.get();
+    layoutActive_ = nullptr;
+    if (item) eng::world().destroy(&item->object());
+}
+
+void PyroSpawner::awake() {
+    instance_ = this;
+    // An installed copy is a placed firework now, no longer the layout.
+    installedToken_ = Pyrotechnics::OnPyroInstalled.subscribe([this](Pyrotechnics* p) {
+        if (p == layoutActive_.get()) layoutActive_ = nullptr;
+    });
+}
+
+void PyroSpawner::onDestroy() {
+    instance_ = nullptr;
+    Pyrotechnics::OnPyroInstalled.unsubscribe(installedToken_);
+}

@@ -1,6 +1,8 @@
 // Turns catalogue templates into fireworks in the scene: placed fireworks (announced
 // through OnSpawnNewPyroObject) and layout (ghost) copies, of which the last made
-// is the active layout. While a layout is active camera gestures are ignored.
+// is the active layout. While a layout is active camera gestures are ignored, so the
+// spawner lets go of a layout once it is installed or destroyed (CancelLayout);
+// otherwise one press of the layout button would freeze the camera for good.
 #pragma once
 #include "core/Pyrotechnics.h"
 #include "engine/runtime/Signal.h"
@@ -24,11 +26,14 @@ public:
     Pyrotechnics* CreateObject(const Pyrotechnics& pref, const eng::Vec3& pos);
     /// Raises a green layout copy of `pref` at the world origin and makes it active.
     Pyrotechnics* CreateLayout(const Pyrotechnics& pref);
+    /// Destroys the active layout copy, if any, and stops tracking it at once.
+    void CancelLayout();
 
-    void awake() override { instance_ = this; }
-    void onDestroy() override { instance_ = nullptr; }
+    void awake() override;
+    void onDestroy() override;
 
 private:
     static inline PyroSpawner* instance_ = nullptr;
     eng::Ref<Pyrotechnics> layoutActive_;
+    int installedToken_ = 0;
 };

@@ -112,6 +112,45 @@ TEST_F(Spawn, ALayoutIsAGreenGhostAtTheOriginThatTurnsRedOverAnotherFirework) {
     EXPECT_TRUE(ghost->object().activeInHierarchy()) << "the old one stays, untracked";
 }
 
+// A layout that was installed, cancelled or destroyed no longer holds the camera.
+TEST_F(Spawn, TheSpawnerLetsGoOfALayoutOnceItIsInstalledOrGone) {
+    pc().SelectAndSpawnPref(2);  // stands at height 7, clear of a copy at the origin
+    pc().CreateLayout();
+    Pyrotechnics* ghost = spawner().LayoutActive();
+    ASSERT_NE(ghost, nullptr);
+    frame();
+    ASSERT_EQ(ghost->InstallState(), PyroInstallState::CanBeInstalled);
+    ghost->Install();
+    EXPECT_EQ(spawner().LayoutActive(), nullptr) << "installed: a placed firework now";
+    EXPECT_FALSE(ghost->IsLayout());
+    EXPECT_TRUE(ghost->object().activeInHierarchy()) << "and it stays where it is";
+
+    pc().CreateLayout();
+    eng::Ref<Pyrotechnics> second(spawner().LayoutActive());
+    ASSERT_TRUE(second.get());
+    spawner().CancelLayout();
+    EXPECT_EQ(spawner().LayoutActive(), nullptr) << "forgotten at once, before the destroy stage";
+    frame();
+    EXPECT_FALSE(second.get()) << "cancel destroys the copy";
+    spawner().CancelLayout();  // nothing active: nothing happens
+
+    pc().CreateLayout();
+    Pyrotechnics* third = spawner().LayoutActive();
+    w.destroy(&third->object());
+    frame();
+    EXPECT_EQ(spawner().LayoutActive(), nullptr) << "a copy destroyed elsewhere counts as absent";
+
+    // Installing a copy that is not the active layout leaves the active one alone.
+    pc().CreateLayout();
+    Pyrotechnics* old = spawner().LayoutActive();
+    pc().CreateLayout();
+    Pyrotechnics* active = spawner().LayoutActive();
+    old->transform().setPosition({40, 0, 0});
+    frame();
+    old->Install();
+    EXPECT_EQ(spawner().LayoutActive(), active);
+}
+
 TEST_F(Spawn, DestroyingTheSpawnedFireworkSweepsEveryExpObject) {
     int removed = 0;
     int token = PyrotechnicsController::OnDestroySpawnedPyro.subscribe([&] { ++removed; });
