@@ -5,6 +5,7 @@
 #include "core/PyroSpawner.h"
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
+#include "core/SkyByLight.h"
 #include "effects/FireworkSounds.h"
 #include "effects/FireworkTextures.h"
 #include "effects/RAND_ANGLE.h"
@@ -23,6 +24,7 @@ void registerGameComponents() {
     eng::registerComponent<Pyrotechnics>();
     eng::registerComponent<PyroSpawner>();
     eng::registerComponent<PyrotechnicsController>();
+    eng::registerComponent<SkyByLight>();
     registerBatteryComponents();
     registerGroundComponents();
     registerFountainComponents();

@@ -1,0 +1,10 @@
+#include "core/SkyByLight.h"
+
+#include "engine/scene/World.h"
+
+void SkyByLight::apply(bool day) {
+    eng::RenderSettings& rs = object().world().renderSettings();
+    rs.nightSky = !day;
+    rs.ambient = day ? dayAmbient : nightAmbient;
+    rs.clearColor = day ? dayClearColor : nightClearColor;
+}
