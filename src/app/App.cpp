@@ -419,6 +419,9 @@ void AppRun::loop() {
                 break;
             }
         }
+        // Every clean end (window closed, Exit, a quit action, the last frame) keeps
+        // what the player did, such as the first-run marker and the ad unlocks.
+        world.saveSettings();
     } catch (const HarnessError& e) {
         fail(e.what());
         exitCode = 2;

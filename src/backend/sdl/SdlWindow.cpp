@@ -129,9 +129,12 @@ void SdlWindow::pollEvents(eng::InputState& in) {
         if (touch_.handle(e, width_, height_, toPixels, in)) continue;
         switch (e.type) {
             case SDL_QUIT: in.requestQuit(); break;
+            case SDL_APP_WILLENTERBACKGROUND: in.notifyFocusLost(); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     in.requestQuit();
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    in.notifyFocusLost();
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     refreshSize();
                     renderer_->resize(width_, height_);

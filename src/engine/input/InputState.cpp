@@ -8,6 +8,7 @@ void InputState::beginFrame() {
     keysDown_.clear();
     keysUp_.clear();
     touches_.clear();
+    focusLost_ = false;
     mouseFromTouch_ = false;
     touchMayResume_ = false;
     if (touchHolds_) {

@@ -42,6 +42,8 @@ public:
     /// Turns the reporting of touches as mouse input on or off (off at start).
     void setTouchesDriveMouse(bool on);
     void requestQuit() { quit_ = true; }
+    /// The window lost focus or the app went to the background during this frame.
+    void notifyFocusLost() { focusLost_ = true; }
     void setScreenSize(int w, int h) { width_ = w; height_ = h; }
 
     Vec2 mousePosition() const { return mousePos_; }
@@ -60,6 +62,7 @@ public:
     /// The left button's state this frame comes from the first touch, not a mouse.
     bool mouseFromTouch() const { return mouseFromTouch_; }
     bool quitRequested() const { return quit_; }
+    bool focusLost() const { return focusLost_; }
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
 
@@ -70,6 +73,7 @@ private:
     std::set<std::string> keysHeld_, keysDown_, keysUp_;
     std::vector<Touch> touches_;
     bool quit_ = false;
+    bool focusLost_ = false;
     bool touchesDriveMouse_ = false;
     bool mouseFromTouch_ = false;
     bool touchHolds_ = false;      // the left button is held by a touch

@@ -80,6 +80,22 @@ World::~World() {
     g_world = previous_;
 }
 
+void World::setSettings(StoredSettings* s) {
+    settings_ = s;
+    savedSettings_ = s ? s->values() : std::map<std::string, int>{};
+}
+
+void World::saveSettings() {
+    StoredSettings& s = settings();
+    if (s.path().empty() || s.values() == savedSettings_) return;
+    std::string err;
+    if (!s.save(&err)) {
+        warning(err);
+        return;
+    }
+    savedSettings_ = s.values();
+}
+
 StoredSettings& World::settings() {
     if (settings_) return *settings_;
     if (!ownSettings_) ownSettings_ = std::make_unique<StoredSettings>();
@@ -629,7 +645,11 @@ void World::step(double dt) {
         timings_.push_back({name, std::chrono::duration<double>(C::now() - t0).count()});
     };
     clock_.advance(dt);
-    stage("input", [&] { events_->process(*this); });
+    stage("input", [&] {
+        // A phone may end a backgrounded app without warning: keep what the player did.
+        if (input_.focusLost()) saveSettings();
+        events_->process(*this);
+    });
     stage("native messages", [&] { native_.deliver(*this); });
     stage("first-frame hooks", [&] { runStarts(); });
     stage("per-frame hooks", [&] { runUpdates(false); });

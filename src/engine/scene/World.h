@@ -6,6 +6,7 @@
 // destruction (unless immediate) happens in the destroy stage at the frame's end.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,7 +110,12 @@ public:
     InputState& input() { return input_; }
     Random& random() { return eng::random(); }
     StoredSettings& settings();
-    void setSettings(StoredSettings* s) { settings_ = s; }
+    /// Uses `s` (already loaded) as the stored settings; its values count as saved.
+    void setSettings(StoredSettings* s);
+    /// Writes the stored settings if they changed since they were set, loaded or last
+    /// written here; a failure is logged as a warning. Runs by itself when the window
+    /// loses focus; the application calls it when it quits cleanly.
+    void saveSettings();
     RenderSettings& renderSettings() { return renderSettings_; }
     EventSystem& events() { return *events_; }
     /// Messages from the native side, delivered in the native message stage.
@@ -214,6 +220,7 @@ private:
     InputState input_;
     StoredSettings* settings_ = nullptr;
     std::unique_ptr<StoredSettings> ownSettings_;
+    std::map<std::string, int> savedSettings_;
     RenderSettings renderSettings_;
     std::unique_ptr<EventSystem> events_;
     NativeMessageQueue native_;
