@@ -1,10 +1,16 @@
-// The screen switch and the camera-mode handlers of the game screen controller.
 #include "ui/UIController.h"
+
+#include <algorithm>
 
 #include "camera/CamController.h"
 #include "core/MainController.h"
 #include "core/PyroSpawner.h"
+#include "core/PyrotechnicsController.h"
+#include "engine/runtime/Log.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/World.h"
+#include "input/PointerHandler.h"
+#include "ui/UIelement_pyrotechnics.h"
 
 namespace {
 
@@ -14,16 +20,94 @@ void setShown(const eng::Ref<eng::SceneObject>& o, bool shown) {
 
 }  // namespace
 
+int UIController::GetPyroIdByPosInList(int pos) const {
+    const int r = rows_pyroList, c = columns_pyroList, s = r * c;
+    if (r <= 0 || c <= 0) return pos;
+    int page = 0;
+    if (pos > s) {
+        page = (pos + s - 1) / s - 1;
+        pos -= page * s;
+    }
+    int column = (pos + r - 1) / r;
+    int row = pos - r * (column - 1);
+    return column + c * (row - 1) + page * s;
+}
+
+void UIController::UpdatePyroList() {
+    eng::World& w = eng::world();
+    for (auto& e : ui_pyroList)
+        if (UIelement_pyrotechnics* entry = e.get()) w.destroy(&entry->object());
+    ui_pyroList.clear();
+    PyrotechnicsController* pc = PyrotechnicsController::Instance();
+    if (!ui_pyroPref.get() || !pyroListParent.get() || !pc) return;
+    const int n = int(pc->PyroPrefList().size());
+    for (int pos = 1; pos <= n; ++pos) {
+        Pyrotechnics* pref = pc->GetPyroPrefById(GetPyroIdByPosInList(pos));
+        if (!pref) continue;
+        if (UIelement_pyrotechnics* entry = CreateUIElement_pyro(pref->Id(), pref->Sprite(), pref->ADS))
+            ui_pyroList.emplace_back(entry);
+    }
+}
+
+UIelement_pyrotechnics* UIController::CreateUIElement_pyro(int id, const std::string& sprite, bool state) {
+    eng::World& w = eng::world();
+    eng::SceneObject* o = w.instantiate(ui_pyroPref->object(), &pyroListParent->object());
+    auto* entry = o ? o->getComponent<UIelement_pyrotechnics>() : nullptr;
+    if (!entry) return nullptr;
+    entry->Ads = state;
+    eng::log(std::to_string(id));
+    // TODO(publisher): hidden while AdManager::Instance()->IsAdReady("skin_mfzs") is false;
+    // with no ad facade yet nothing is ever ready.
+    bool skinReady = false;
+    if (!skinReady && std::find(level.begin(), level.end(), id) != level.end()) o->setActive(false);
+    entry->SetId(id);
+    entry->SetSprite(sprite);
+    return entry;
+}
+
+void UIController::UpdatePyroSelection() {
+    PyrotechnicsController* pc = PyrotechnicsController::Instance();
+    if (!pc) return;
+    Pyrotechnics* selected = pc->SelectedPyroPref();
+    const int n = selected ? selected->Id() : 0;
+    // Select(true) picks again, which places a firework; copy the list first.
+    std::vector<eng::Ref<UIelement_pyrotechnics>> entries = ui_pyroList;
+    for (auto& e : entries)
+        if (UIelement_pyrotechnics* entry = e.get()) entry->Select(entry->Id() == n);
+    // TODO(engine ui): img_selectedPyro shows the selected template's icon.
+}
+
+void UIController::CheckPointerDown(PointerHandler* pointer) {
+    if (!pointer || pointer->ObjectId() != _layoutButtonId) return;
+    if (PyrotechnicsController* pc = PyrotechnicsController::Instance()) pc->CreateLayout();
+}
+
+void UIController::EnablePanel_Game(bool enable) { setShown(panel_game, enable); }
+void UIController::EnablePanel_Menu(bool enable) { setShown(panel_menu, enable); }
+
 void UIController::ToGame() {
-    setShown(panel_game, true);
-    setShown(panel_menu, false);
+    EnablePanel_Game(true);
+    EnablePanel_Menu(false);
     MainController::state = GameState::InGame;
 }
 
 void UIController::ToMenu() {
-    setShown(panel_game, false);
-    setShown(panel_menu, true);
+    EnablePanel_Game(false);
+    EnablePanel_Menu(true);
     MainController::state = GameState::InMenu;
+    // TODO(publisher): KFTOOL::AdManager::Instance()->OpenAd("level_fail").
+}
+
+void UIController::ChangleSkyboxToDay() {
+    setShown(btn_skyboxToDay, false);
+    setShown(btn_skyboxToNight, true);
+    if (MainController* m = MainController::Instance()) m->EnableLight(true);
+}
+
+void UIController::ChangleSkyboxToNight() {
+    setShown(btn_skyboxToDay, true);
+    setShown(btn_skyboxToNight, false);
+    if (MainController* m = MainController::Instance()) m->EnableLight(false);
 }
 
 void UIController::SetCamViewMode() {
@@ -38,12 +122,58 @@ void UIController::SetCamObjectMode() {
     if (CamController* rig = CamController::Instance()) rig->SetMode(CameraMode::Object);
 }
 
+void UIController::Down() {
+    time = float(eng::world().clock().realtimeSinceStartup);
+    eng::log("Down:" + eng::formatFloat(time));
+}
+
+void UIController::Up() {
+    const float now = float(eng::world().clock().realtimeSinceStartup);
+    const float d = now - time;
+    if (d > 4) {
+        eng::log("调用调试");
+        // TODO(publisher): AndroidBridge's CallFun("screenDebugDialog").
+    }
+    eng::log(eng::formatFloat(now) + "Up:" + eng::formatFloat(d));
+}
+
+void UIController::InstallLayout() {
+    if (PyroSpawner* s = PyroSpawner::Instance())
+        if (Pyrotechnics* copy = s->LayoutActive()) copy->Install();
+}
+
+void UIController::CancelLayout() {
+    if (PyroSpawner* s = PyroSpawner::Instance()) s->CancelLayout();
+}
+
+void UIController::showLayoutControls(bool layoutActive) {
+    if (int(layoutActive) == layoutShown_) return;
+    layoutShown_ = int(layoutActive);
+    setShown(layoutBar, layoutActive);
+    setShown(btn_layout, !layoutActive);
+}
+
 void UIController::awake() {
     instance_ = this;
+    pointerToken_ = PointerHandler::OnDown.subscribe([this](PointerHandler* p) { CheckPointerDown(p); });
     spawnToken_ = PyroSpawner::OnSpawnNewPyroObject.subscribe([this](Pyrotechnics*) { SetCamObjectMode(); });
+}
+
+void UIController::start() {
+    UpdatePyroList();
+    EnablePanel_Game(false);
+    EnablePanel_Menu(true);
+}
+
+void UIController::update() {
+    PyroSpawner* s = PyroSpawner::Instance();
+    Pyrotechnics* copy = s ? s->LayoutActive() : nullptr;
+    showLayoutControls(copy != nullptr);
+    // TODO(engine ui): btn_install is interactable only while the copy is green.
 }
 
 void UIController::onDestroy() {
     if (instance_ == this) instance_ = nullptr;
+    PointerHandler::OnDown.unsubscribe(pointerToken_);
     PyroSpawner::OnSpawnNewPyroObject.unsubscribe(spawnToken_);
 }

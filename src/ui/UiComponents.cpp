@@ -2,5 +2,9 @@
 #include "core/GameComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "ui/UIController.h"
+#include "ui/UIelement_pyrotechnics.h"
 
-void registerUiComponents() { eng::registerComponent<UIController>(); }
+void registerUiComponents() {
+    eng::registerComponent<UIController>();
+    eng::registerComponent<UIelement_pyrotechnics>();
+}
