@@ -63,6 +63,9 @@ const Json* findObject(const Json& snapshot, const std::string& path) {
     return nullptr;
 }
 
+// The stage with one rocket standing at the origin, ready to be tapped.
+const std::string kRocketScene = std::string(FW_ASSET_DIR) + "/rocket_scene.json";
+
 const char* kShowScript = R"({"at":0,"do":"snapshot"}
 {"at":30,"do":"click","object":"Rocket"}
 {"at":100,"do":"snapshot"}
@@ -81,7 +84,8 @@ const char* kShowScript = R"({"at":0,"do":"snapshot"}
 TEST(Program, RocketShowThroughTheHarnessIsTracedAndRepeatable) {
     fs::path dir = tmpDir("show");
     write(dir / "s.jsonl", kShowScript);
-    std::string args = "--headless --frames 900 --dt 0.0166667 --seed 7 --script " + (dir / "s.jsonl").string() +
+    std::string args = "--headless --frames 900 --dt 0.0166667 --seed 7 --scene " + kRocketScene + " --script " +
+                       (dir / "s.jsonl").string() +
                        " --prefs " + (dir / "prefs.json").string() + " --trace ";
     RunResult a = run(args + (dir / "a.jsonl").string(), dir);
     ASSERT_EQ(a.code, 0) << a.cmd << "\n" << a.output;
@@ -181,7 +185,8 @@ TEST(Program, ScreenshotsShowTheRocketThenColouredSparksOnTheNightSky) {
 {"at":30,"do":"click","object":"Rocket"}
 {"at":480,"do":"screenshot","file":")" + (dir / "burst.png").string() + R"("}
 )");
-    RunResult r = run("--headless --frames 490 --seed 7 --size 640x360 --script " + (dir / "s.jsonl").string() +
+    RunResult r = run("--headless --frames 490 --seed 7 --size 640x360 --scene " + kRocketScene + " --script " +
+                          (dir / "s.jsonl").string() +
                     " --prefs " + (dir / "prefs.json").string(),
                 dir);
     ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
@@ -279,6 +284,26 @@ TEST(Program, BadInputGetsAClearErrorAndNonZeroExit) {
     r = run("--headless --size 12by7", dir);
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.output.find("--size"), std::string::npos) << r.cmd << "\n" << r.output;
+}
+
+// The first-run marker, set by placing firework 1, is kept however a run ends cleanly.
+TEST(Program, StoredSettingsAreWrittenAtEveryCleanEnd) {
+    fs::path dir = tmpDir("keep");
+    struct End {
+        const char* name;
+        const char* script;
+        const char* frames;
+    };
+    for (End e : {End{"last frame", R"({"at":1,"do":"pick","id":1})", "5"},
+                  End{"quit action", "{\"at\":1,\"do\":\"pick\",\"id\":1}\n{\"at\":3,\"do\":\"quit\"}", "100"}}) {
+        fs::path prefs = dir / (std::string(e.frames) + ".json");
+        write(dir / "s.jsonl", std::string(e.script) + "\n");
+        RunResult r = run(std::string("--headless --frames ") + e.frames + " --script " + (dir / "s.jsonl").string() +
+                              " --prefs " + prefs.string(),
+                          dir);
+        ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+        EXPECT_NE(slurp(prefs).find("\"WORKALPHA\": 1"), std::string::npos) << e.name << ": " << slurp(prefs);
+    }
 }
 
 TEST(Program, GarbageSettingsStartWithDefaultsAndAreKeptAside) {

@@ -17,7 +17,7 @@ unset WAYLAND_DISPLAY
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # ALSA first: where it finds no card it prints a screenful, which must stay off the
 # console unless --verbose asks for it.
-ALSOFT_DRIVERS=alsa,null xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --frames 200 --dt 0.0166667 --seed 3 --size 640x360 \
+ALSOFT_DRIVERS=alsa,null xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --scene "$(dirname "$0")/../../assets/rocket_scene.json" --frames 200 --dt 0.0166667 --seed 3 --size 640x360 \
   --script "$out/script.jsonl" --trace "$out/trace.jsonl" --prefs "$out/prefs.json" > "$out/console.txt" 2>&1
 cat "$out/console.txt"
 grep -q '^window open: 640x360 pixels, GL renderer .*, sound: ' "$out/console.txt" || { echo "no window-open line"; exit 1; }

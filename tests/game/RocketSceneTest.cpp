@@ -40,7 +40,7 @@ Show playRocketScene(uint64_t seed) {
     eng::World w;
     w.input().setScreenSize(1280, 720);
     eng::random().reseed(seed);
-    eng::loadSceneFile(w, gt::kAssets + "/scene.json");
+    eng::loadSceneFile(w, gt::kAssets + "/rocket_scene.json");
     for (int i = 0; i < 10; ++i) gt::frame(w);
 
     eng::SceneObject* ro = w.find("Rocket");
