@@ -50,7 +50,7 @@ Heard play(int pick, uint64_t seed, int frames) {
     w.input().setScreenSize(1280, 720);
     eng::random().reseed(seed);
     w.audio().reseed(seed);
-    eng::loadSceneFile(w, gt::kAssets + (pick ? "/stage.json" : "/scene.json"));
+    eng::loadSceneFile(w, gt::kAssets + (pick ? "/stage.json" : "/rocket_scene.json"));
     auto out = backend::OfflineAudioOutput::create(kRate);
     EXPECT_TRUE(out);
     if (!out) return h;
