@@ -206,7 +206,8 @@ TEST(Program, DrawModesStepTheSameRunAndNoneNeedsNoGl) {
 {"at":200,"do":"snapshot"}
 {"at":250,"do":"screenshot","file":")" + (dir / "shot.png").string() + R"("}
 )");
-    std::string common = "--headless --frames 260 --seed 7 --size 160x90 --script " + (dir / "s.jsonl").string() +
+    std::string common = "--headless --frames 260 --seed 7 --size 160x90 --scene " + kRocketScene + " --script " +
+                         (dir / "s.jsonl").string() +
                          " --prefs " + (dir / "prefs.json").string();
     std::string traces[3];
     const char* modes[] = {"every", "shots", "none"};
