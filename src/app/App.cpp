@@ -38,7 +38,10 @@
 #include "engine/scene/World.h"
 #include "host/DesktopHost.h"
 #include "host/LocalPages.h"
+#include "engine/runtime/Resources.h"
+#include "ui/GuideManager.h"
 #include "ui/UIController.h"
+#include "ui/UIelement_pyrotechnics.h"
 
 namespace fw {
 
@@ -307,9 +310,17 @@ void AppRun::wirePick() {
     harness->pick = [](int id) {
         PyrotechnicsController* pc = PyrotechnicsController::Instance();
         if (!pc || !pc->GetPyroPrefById(id)) return false;
+        // A tap on the catalogue's entry, lock or not; a stage without a catalogue
+        // gets what the tap would do.
+        if (UIController* ui = UIController::Instance())
+            for (auto& e : ui->ui_pyroList)
+                if (UIelement_pyrotechnics* entry = e.get(); entry && entry->Id() == id) {
+                    entry->OnClick();
+                    return true;
+                }
         pc->SelectAndSpawnPref(id);
         if (UIController* ui = UIController::Instance()) ui->ToGame();
-        // The entry's tap also hides the first-run guide; there is none to hide yet.
+        GuideManager::inst().HideGuide();
         return true;
     };
 }

@@ -10,12 +10,39 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/World.h"
 #include "input/PointerHandler.h"
+#include "publisher/sdk/AndroidBridge.h"
+#include "publisher/tool/AdManager.h"
 #include "ui/UIelement_pyrotechnics.h"
 
 namespace {
 
 void setShown(const eng::Ref<eng::SceneObject>& o, bool shown) {
     if (eng::SceneObject* p = o.get()) p->setActive(shown);
+}
+
+template <class T>
+void setShown(const eng::Ref<T>& c, bool shown) {
+    if (T* p = c.get()) p->object().setActive(shown);
+}
+
+/// Without a native side the ad layer throws; the menu must still come up.
+bool skinVideoReady() {
+    try {
+        return KFTOOL::AdManager::Instance()->IsAdReady("skin_mfzs");
+    } catch (const std::exception& e) {
+        eng::warning(e.what());
+        return false;
+    }
+}
+
+/// Runs `fn` on each tap of the button, while the controller lives.
+void bind(const eng::Ref<eng::Button>& b, UIController* ui, void (UIController::*fn)()) {
+    eng::Button* button = b.get();
+    if (!button) return;
+    eng::Ref<UIController> self(ui);
+    button->onClick.subscribe([self, fn] {
+        if (UIController* c = self.get()) (c->*fn)();
+    });
 }
 
 }  // namespace
@@ -56,10 +83,7 @@ UIelement_pyrotechnics* UIController::CreateUIElement_pyro(int id, const std::st
     if (!entry) return nullptr;
     entry->Ads = state;
     eng::log(std::to_string(id));
-    // TODO(publisher): hidden while AdManager::Instance()->IsAdReady("skin_mfzs") is false;
-    // with no ad facade yet nothing is ever ready.
-    bool skinReady = false;
-    if (!skinReady && std::find(level.begin(), level.end(), id) != level.end()) o->setActive(false);
+    if (!skinVideoReady() && std::find(level.begin(), level.end(), id) != level.end()) o->setActive(false);
     entry->SetId(id);
     entry->SetSprite(sprite);
     return entry;
@@ -74,11 +98,13 @@ void UIController::UpdatePyroSelection() {
     std::vector<eng::Ref<UIelement_pyrotechnics>> entries = ui_pyroList;
     for (auto& e : entries)
         if (UIelement_pyrotechnics* entry = e.get()) entry->Select(entry->Id() == n);
-    // TODO(engine ui): img_selectedPyro shows the selected template's icon.
+    if (eng::Image* img = img_selectedPyro.get()) img->sprite = selected ? selected->Sprite() : std::string();
 }
 
 void UIController::CheckPointerDown(PointerHandler* pointer) {
-    if (!pointer || pointer->ObjectId() != _layoutButtonId) return;
+    if (!pointer) return;
+    if (pointer->ObjectId() == _debugControlId) Down();
+    if (pointer->ObjectId() != _layoutButtonId) return;
     if (PyrotechnicsController* pc = PyrotechnicsController::Instance()) pc->CreateLayout();
 }
 
@@ -89,13 +115,21 @@ void UIController::ToGame() {
     EnablePanel_Game(true);
     EnablePanel_Menu(false);
     MainController::state = GameState::InGame;
+    // The game panel shows the icon of what was just picked.
+    PyrotechnicsController* pc = PyrotechnicsController::Instance();
+    if (eng::Image* img = img_selectedPyro.get())
+        if (Pyrotechnics* p = pc ? pc->SelectedPyroPref() : nullptr) img->sprite = p->Sprite();
 }
 
 void UIController::ToMenu() {
     EnablePanel_Game(false);
     EnablePanel_Menu(true);
     MainController::state = GameState::InMenu;
-    // TODO(publisher): KFTOOL::AdManager::Instance()->OpenAd("level_fail").
+    try {
+        KFTOOL::AdManager::Instance()->OpenAd("level_fail");
+    } catch (const std::exception& e) {
+        eng::warning(e.what());
+    }
 }
 
 void UIController::ChangleSkyboxToDay() {
@@ -132,7 +166,11 @@ void UIController::Up() {
     const float d = now - time;
     if (d > 4) {
         eng::log("调用调试");
-        // TODO(publisher): AndroidBridge's CallFun("screenDebugDialog").
+        try {
+            Kf::AndroidBridge::Instance()->CallFun("screenDebugDialog");
+        } catch (const std::exception& e) {
+            eng::warning(e.what());
+        }
     }
     eng::log(eng::formatFloat(now) + "Up:" + eng::formatFloat(d));
 }
@@ -146,6 +184,13 @@ void UIController::CancelLayout() {
     if (PyroSpawner* s = PyroSpawner::Instance()) s->CancelLayout();
 }
 
+void UIController::OpenSettings() {
+    if (onOpenSettings)
+        onOpenSettings();
+    else
+        eng::log("设置");
+}
+
 void UIController::showLayoutControls(bool layoutActive) {
     if (int(layoutActive) == layoutShown_) return;
     layoutShown_ = int(layoutActive);
@@ -155,11 +200,27 @@ void UIController::showLayoutControls(bool layoutActive) {
 
 void UIController::awake() {
     instance_ = this;
-    pointerToken_ = PointerHandler::OnDown.subscribe([this](PointerHandler* p) { CheckPointerDown(p); });
-    spawnToken_ = PyroSpawner::OnSpawnNewPyroObject.subscribe([this](Pyrotechnics*) { SetCamObjectMode(); });
+    // A scene may carry a bare controller in its base too: only the instance answers.
+    pointerToken_ = PointerHandler::OnDown.subscribe([this](PointerHandler* p) {
+        if (instance_ == this) CheckPointerDown(p);
+    });
+    upToken_ = PointerHandler::OnUp.subscribe([this](PointerHandler* p) {
+        if (instance_ == this && p && p->ObjectId() == _debugControlId) Up();
+    });
+    spawnToken_ = PyroSpawner::OnSpawnNewPyroObject.subscribe([this](Pyrotechnics*) {
+        if (instance_ == this) SetCamObjectMode();
+    });
 }
 
 void UIController::start() {
+    bind(btn_camModeView, this, &UIController::SetCamViewMode);
+    bind(btn_camModeObj, this, &UIController::SetCamObjectMode);
+    bind(btn_skyboxToNight, this, &UIController::ChangleSkyboxToNight);
+    bind(btn_skyboxToDay, this, &UIController::ChangleSkyboxToDay);
+    bind(btn_install, this, &UIController::InstallLayout);
+    bind(btn_cancel, this, &UIController::CancelLayout);
+    bind(btn_toMenu, this, &UIController::ToMenu);
+    bind(btn_settings, this, &UIController::OpenSettings);
     UpdatePyroList();
     EnablePanel_Game(false);
     EnablePanel_Menu(true);
@@ -169,11 +230,13 @@ void UIController::update() {
     PyroSpawner* s = PyroSpawner::Instance();
     Pyrotechnics* copy = s ? s->LayoutActive() : nullptr;
     showLayoutControls(copy != nullptr);
-    // TODO(engine ui): btn_install is interactable only while the copy is green.
+    if (eng::Button* b = btn_install.get())
+        b->interactable = copy && copy->InstallState() == PyroInstallState::CanBeInstalled;
 }
 
 void UIController::onDestroy() {
     if (instance_ == this) instance_ = nullptr;
     PointerHandler::OnDown.unsubscribe(pointerToken_);
+    PointerHandler::OnUp.unsubscribe(upToken_);
     PyroSpawner::OnSpawnNewPyroObject.unsubscribe(spawnToken_);
 }

@@ -9,7 +9,8 @@
 // selected firework. While a copy is active the game panel offers Install and Cancel
 // (layoutBar), so the camera, which ignores gestures while a copy is up, comes back.
 //
-// Every panel, button and image is an optional reference: an unset one is skipped.
+// The buttons are bound to their handlers here, when the controller starts. Every
+// panel, button and image is an optional reference: an unset one is skipped.
 #pragma once
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/Ref.h"
+#include <functional>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/UIelement_pyrotechnics.h"
 
@@ -32,11 +37,11 @@ public:
     eng::Ref<eng::SceneObject> panel_menu;
     int rows_pyroList = 3;
     int columns_pyroList = 2;
-    eng::Ref<eng::SceneObject> btn_camModeView;
-    eng::Ref<eng::SceneObject> btn_camModeObj;
-    eng::Ref<eng::SceneObject> btn_skyboxToNight;
-    eng::Ref<eng::SceneObject> btn_skyboxToDay;
-    eng::Ref<eng::SceneObject> img_selectedPyro;
+    eng::Ref<eng::Button> btn_camModeView;
+    eng::Ref<eng::Button> btn_camModeObj;
+    eng::Ref<eng::Button> btn_skyboxToNight;
+    eng::Ref<eng::Button> btn_skyboxToDay;
+    eng::Ref<eng::Image> img_selectedPyro;
     static constexpr int _layoutButtonId = 1;
     float time = 0;
     std::vector<int> level;
@@ -45,7 +50,17 @@ public:
     /// The layout button itself, hidden while layoutBar shows.
     eng::Ref<eng::SceneObject> btn_layout;
     /// Greyed out while the active copy overlaps another firework (red).
-    eng::Ref<eng::SceneObject> btn_install;
+    eng::Ref<eng::Button> btn_install;
+    eng::Ref<eng::Button> btn_cancel;
+    /// Back to the menu.
+    eng::Ref<eng::Button> btn_toMenu;
+    /// Opens the publisher's settings panel (onOpenSettings).
+    eng::Ref<eng::Button> btn_settings;
+    /// The pointer relay number of the debug control (long press).
+    static constexpr int _debugControlId = 2;
+
+    /// Opens the settings panel; set by the publisher layer once it has one.
+    static inline std::function<void()> onOpenSettings;
 
     template <class V>
     void fields(V& v) {
@@ -66,6 +81,9 @@ public:
         v("layoutBar", layoutBar);
         v("btn_layout", btn_layout);
         v("btn_install", btn_install);
+        v("btn_cancel", btn_cancel);
+        v("btn_toMenu", btn_toMenu);
+        v("btn_settings", btn_settings);
     }
 
     /// The single controller, or nullptr before creation and after destruction.
@@ -95,6 +113,8 @@ public:
     void InstallLayout();
     /// Destroys the active layout copy.
     void CancelLayout();
+    /// The settings button: the publisher's settings panel.
+    void OpenSettings();
 
     /// Catalogue number shown at 1-based list position `pos` (pages of R x C, column by column).
     int GetPyroIdByPosInList(int pos) const;
@@ -114,5 +134,6 @@ private:
     static inline UIController* instance_ = nullptr;
     int spawnToken_ = 0;
     int pointerToken_ = 0;
+    int upToken_ = 0;
     int layoutShown_ = -1;  // what showLayoutControls last showed: -1 nothing yet
 };

@@ -14,16 +14,19 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldVisitor.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 class UIelement_pyrotechnics : public eng::Behaviour {
     ENG_COMPONENT(UIelement_pyrotechnics, "UIelement_pyrotechnics")
 public:
-    eng::Ref<eng::SceneObject> btn_select;
-    eng::Ref<eng::SceneObject> _img_icon;
-    eng::Ref<eng::SceneObject> _img_selected;
-    eng::Ref<eng::SceneObject> _name;
+    eng::Ref<eng::Button> btn_select;
+    eng::Ref<eng::Image> _img_icon;
+    eng::Ref<eng::Image> _img_selected;
+    eng::Ref<eng::Text> _name;
     std::vector<std::string> ItemName;
-    eng::Ref<eng::SceneObject> BtnAds;
+    eng::Ref<eng::Button> BtnAds;
     bool Ads = false;
     eng::Ref<eng::SceneObject> game;
 
@@ -43,6 +46,9 @@ public:
     /// Catalogue number of the firework.
     int Id() const { return id_; }
     void SetId(int id) { id_ = id; }
+    /// The icon image: the one set in the scene, else the image on the entry itself.
+    eng::Image* Image_icon();
+    eng::Image* Image_selected() const { return _img_selected.get(); }
 
     /// Gives the entry its icon, name, lock and (on a first run, icon "1") the finger guide.
     void SetSprite(const std::string& sprite);
@@ -53,7 +59,13 @@ public:
 
     void start() override;
 
+    UIelement_pyrotechnics() = default;
+    UIelement_pyrotechnics(const UIelement_pyrotechnics& o)
+        : Behaviour(o), _img_icon(o._img_icon), _img_selected(o._img_selected), _name(o._name), ItemName(o.ItemName),
+          BtnAds(o.BtnAds), Ads(o.Ads), id_(o.id_) {}
+
 private:
     void OnAdsClick();
+    std::string iconName();
     int id_ = 0;
 };

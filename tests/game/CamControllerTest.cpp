@@ -423,7 +423,7 @@ TEST_F(RigTest, GetMovePosIsTheCamerasGroundPlaneMove) {
 class GameSceneRigTest : public gt::GameTest {
 protected:
     void SetUp() override {
-        eng::loadSceneFile(w, gt::kAssets + "/scene.json");
+        eng::loadSceneFile(w, gt::kAssets + "/stage.json");
         frame();
     }
     void TearDown() override { MainController::state = GameState::InMenu; }

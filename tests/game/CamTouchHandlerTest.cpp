@@ -35,7 +35,7 @@ class CamTouchTest : public gt::GameTest {
 protected:
     void SetUp() override {
         w.input().setScreenSize(1280, 720);
-        eng::loadSceneFile(w, gt::kAssets + "/scene.json");
+        eng::loadSceneFile(w, gt::kAssets + "/stage.json");
         frame();
     }
     void TearDown() override { MainController::state = GameState::InMenu; }

@@ -503,7 +503,7 @@ TEST(GroundScene, EachIsPickedTappedAndPlaysItsWholeShow) {
         eng::World w;
         w.input().setScreenSize(1280, 720);
         eng::random().reseed(7);
-        eng::loadSceneFile(w, gt::kAssets + "/scene.json");
+        eng::loadSceneFile(w, gt::kAssets + "/stage.json");
         gt::frame(w);
         ASSERT_NE(PyrotechnicsController::Instance(), nullptr);
         PyrotechnicsController::Instance()->SelectAndSpawnPref(c.id);

@@ -311,7 +311,7 @@ TEST_F(PyrotechnicsTest, ViewSwitchFollowsHalfARealSecondAfterEachTapWhateverThe
     // The game screen shows the switch on its camera-mode buttons.
     eng::loadSceneText(w, R"({"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1, -10], "components": {"Camera": {}, "PhysicsRaycaster": {}}},
-        {"name": "ViewBtn"}, {"name": "ObjBtn", "active": false},
+        {"name": "ViewBtn", "components": {"Button": {}}}, {"name": "ObjBtn", "active": false, "components": {"Button": {}}},
         {"name": "UI", "components": {"UIController": {"btn_camModeView": "ViewBtn", "btn_camModeObj": "ObjBtn"}}}]})",
                        "ui.json");
     eng::SceneObject* viewBtn = gt::rootNamed(w, "ViewBtn");

@@ -22,7 +22,7 @@ const char* kWired = R"({"objects": [
   {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
   {"name": "CamRig", "components": {"CamController": {"_startPosition": [0, 20, 0]}}},
   {"name": "PyroSpawner", "components": {"PyroSpawner": {}}},
-  {"name": "PanelGame"}, {"name": "PanelMenu"}, {"name": "BtnView"}, {"name": "BtnObj"},
+  {"name": "PanelGame"}, {"name": "PanelMenu"}, {"name": "BtnView", "components": {"Button": {}}}, {"name": "BtnObj", "components": {"Button": {}}},
   {"name": "UI", "components": {"UIController": {
       "panel_game": "PanelGame", "panel_menu": "PanelMenu", "btn_camModeView": "BtnView", "btn_camModeObj": "BtnObj"}}}
 ]})";
@@ -222,7 +222,7 @@ TEST_F(UIControllerTest, SkyButtonsSwitchTheLightAndTheSkyFollowsIt) {
     eng::loadSceneText(w, R"({"objects": [
       {"name": "Sun", "active": false, "components": {"Light": {}, "SkyByLight": {}}},
       {"name": "GM", "components": {"MainController": {"spotLight": "Sun"}}},
-      {"name": "ToDay"}, {"name": "ToNight", "active": false},
+      {"name": "ToDay", "components": {"Button": {}}}, {"name": "ToNight", "active": false, "components": {"Button": {}}},
       {"name": "UI", "components": {"UIController": {"btn_skyboxToDay": "ToDay", "btn_skyboxToNight": "ToNight"}}}
     ]})", "sky.json");
     frame();
