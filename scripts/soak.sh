@@ -9,5 +9,6 @@ dir="$here/build/release"
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_TESTS=ON > /dev/null
 cmake --build "$dir" -j "${SOAK_JOBS:-4}" --target fireworks app_tests engine_tests > /dev/null
-FW_SOAK_MINUTES=${FW_SOAK_MINUTES:-60} "$dir/tests/app_tests" --gtest_filter='Soak.*' --gtest_brief=1
+FW_SOAK_SEED=${FW_SOAK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')} \
+  FW_SOAK_MINUTES=${FW_SOAK_MINUTES:-60} "$dir/tests/app_tests" --gtest_filter='Soak.*' --gtest_brief=1
 FW_KILL_ROUNDS=${FW_KILL_ROUNDS:-1000} "$dir/tests/engine_tests" --gtest_filter='SettingsKill.*' --gtest_brief=1

@@ -1,7 +1,7 @@
 // The seeded random player: taps, drags, pinches, mouse orbits and scrolls, keys,
 // catalogue picks and native callbacks drive the headless game (no drawing) for a
 // stretch of game time. No crash, no error in the log, and bounded memory; the seed
-// of a failure reproduces it. FW_SOAK_MINUTES (default 3) and FW_SOAK_SEED set the run;
+// of a failure reproduces it. FW_SOAK_MINUTES (default 3) and FW_SOAK_SEED (fixed by default) set the run;
 // scripts/soak.sh runs the hour.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -48,6 +48,11 @@ std::string randomPlay(uint64_t seed, int frames) {
         int move = pick(0, 9);
         if (move <= 1 && at - lastPick >= 600) {  // a catalogue pick, lit by a tap where it stands
             lastPick = at;
+            // A player first closes what is open: an ad's close box, then the exit panel's
+            // continue (pixel spots at 640x360; taps on nothing there are harmless).
+            line(at, {{"do", "tap"}, {"x", 393}, {"y", 294}});
+            line(at + 2, {{"do", "tap"}, {"x", 357}, {"y", 148}});
+            at += 4;
             line(at, {{"do", "pick"}, {"id", pick(1, kCatalogue)}});
             line(at + 30, {{"do", "tap"}, {"x", kWidth / 2 + uni(-8, 8)}, {"y", kHeight * 0.55 + uni(-8, 8)},
                            {"with", pick(0, 1) ? "touch" : "mouse"}});
@@ -92,7 +97,8 @@ TEST(Soak, RandomPlayRunsCleanWithBoundedMemory) {
     const char* m = std::getenv("FW_SOAK_MINUTES");
     const double minutes = m && std::atof(m) > 0 ? std::atof(m) : 3;
     const char* s = std::getenv("FW_SOAK_SEED");
-    const uint64_t seed = s && *s ? std::strtoull(s, nullptr, 10) : std::random_device{}();
+    // A fixed seed by default keeps CI repeatable; scripts/soak.sh draws a new one.
+    const uint64_t seed = s && *s ? std::strtoull(s, nullptr, 10) : 20261225;
     const int frames = int(minutes * 3600);
     const char* tmp = std::getenv("FW_TEST_TMP");
     fs::path dir = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) / ("soak-" + std::to_string(::getpid()));
