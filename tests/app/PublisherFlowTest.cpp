@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -172,4 +173,124 @@ TEST_F(PublisherFlowTest, SoundStoredOffSilencesTheMix) {
         else
             EXPECT_GT(peakOf(dir / "mix.wav"), 1000);
     }
+}
+
+namespace {
+
+/// Whether each catalogue entry's lock shows in a snapshot, by the entry's icon.
+std::vector<std::pair<std::string, bool>> locksIn(const Json& snap) {
+    std::vector<std::pair<std::string, bool>> out;
+    std::string icon;
+    for (auto& o : snap["objects"]) {
+        const std::string path = o["path"];
+        if (path.ends_with("/Entry/Icon")) icon = o["components"]["Image"]["sprite"];
+        if (path.ends_with("/Entry/BtnAds")) out.emplace_back(icon, o["active"].get<bool>());
+    }
+    return out;
+}
+bool lockShows(const Json& snap, const std::string& icon) {
+    for (auto& [i, shown] : locksIn(snap))
+        if (i == icon) return shown;
+    ADD_FAILURE() << "no entry with icon " << icon;
+    return false;
+}
+/// Whether an object showing `text` is active with all its parents.
+bool textShows(const Json& snap, const std::string& text) {
+    std::map<std::string, bool> active;
+    for (auto& o : snap["objects"]) active[o["path"]] = o["active"];
+    for (auto& o : snap["objects"]) {
+        if (!o["components"].contains("Text") || o["components"]["Text"]["text"] != text) continue;
+        bool all = true;
+        for (std::string p = o["path"]; !p.empty(); p = p.substr(0, p.find_last_of('/') == std::string::npos ? 0 : p.find_last_of('/')))
+            all = all && active[p];
+        if (all) return true;
+    }
+    return false;
+}
+Json storedIn(const fs::path& prefs) {
+    std::ifstream in(prefs);
+    return in ? Json::parse(in) : Json::object();
+}
+
+struct LockCase {
+    const char* name;
+    const char* ads;
+    std::string afterTap;  // script lines once the lock is tapped at frame 10
+    int snapAt;
+    bool opens, unlocks, hint;
+};
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class LockedEntryTest : public PublisherFlowTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockedEntryTest, TheLockPlaysARewardedVideo) {
+    const LockCase& c = GetParam();
+    // The first-run guide is done; nothing is unlocked yet.
+    std::ofstream(dir / "prefs.json") << R"({"WORKALPHA": 1})";
+    std::string script = at(5, R"("do":"snapshot")") + at(10, R"("do":"click","object":"BtnAds")") + c.afterTap +
+                         at(c.snapAt, R"("do":"snapshot")");
+    GameRun r = run(script, std::string("--ads ") + c.ads, c.snapAt + 2);
+    ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+    ASSERT_TRUE(r.snapshot(5) && r.snapshot(c.snapAt));
+    // The tap lands on the first lock shown.
+    std::string icon;
+    for (auto& [i, shown] : locksIn(*r.snapshot(5)))
+        if (shown && icon.empty()) icon = i;
+    ASSERT_FALSE(icon.empty()) << "no locked entry";
+    EXPECT_EQ(r.logCount("点击广告"), 1);
+    EXPECT_EQ(r.callsAt("openAd", "skin_mfzs"), c.opens ? 1 : 0);
+    EXPECT_EQ(lockShows(*r.snapshot(c.snapAt), icon), !c.unlocks);
+    EXPECT_EQ(textShows(*r.snapshot(c.snapAt), "广告准备中"), c.hint);
+    Json stored = storedIn(dir / "prefs.json");
+    if (c.unlocks) {
+        EXPECT_EQ(stored.value("FIREWORKADS" + icon, 0), 1) << stored.dump();
+    }
+    for (auto& [key, value] : stored.items()) {
+        if (key.starts_with("FIREWORKADS")) {
+            EXPECT_TRUE(c.unlocks && key == "FIREWORKADS" + icon) << key;
+        }
+    }
+    if (!c.unlocks) return;
+    // Unlocked for good: the next start shows that entry without its lock.
+    GameRun again = run(at(5, R"("do":"snapshot")"), "--ads ready", 7);
+    ASSERT_EQ(again.code, 0) << again.output;
+    EXPECT_FALSE(lockShows(*again.snapshot(5), icon));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Publisher, LockedEntryTest,
+    ::testing::Values(LockCase{"Watched", "ready", "", 400, true, true, false},
+                      LockCase{"ClosedEarly", "ready", at(60, R"("do":"click","object":"HostAdClose")"), 120, true,
+                               false, false},
+                      LockCase{"NoAdReady", "none", "", 30, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PublisherFlowTest, SettingsButtonShowsTheSettingsPanelAndAStageReachesTheLog) {
+    std::ofstream(dir / "prefs.json") << R"({"WORKALPHA": 1})";
+    std::string script = at(5, R"("do":"pick","id":1)") + at(20, R"("do":"click","object":"BtnSettings")") +
+                         at(25, R"("do":"snapshot")") +
+                         at(30, R"("do":"click","object":"UIManager/SettingPanel/Frame/ButClose")") +
+                         at(200, R"("do":"click","object":"BtnBack")");
+    GameRun r = run(script, "--ads ready", 230);
+    ASSERT_EQ(r.code, 0) << r.cmd << "\n" << r.output;
+    EXPECT_EQ(r.logCount("Show:SettingPanel"), 1);
+    EXPECT_EQ(r.logCount("设置"), 0);
+    bool shown = false;
+    for (auto& o : (*r.snapshot(25))["objects"])
+        if (o["path"] == "UIManager/SettingPanel") shown = o["components"]["CanvasGroup"]["alpha"] == 1;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(r.logCount("Hide:SettingPanel"), 1);
+    // The time with the firework, about three seconds, is one stage.
+    EXPECT_EQ(r.callsAt("openAd", "level_fail"), 1);
+    std::ifstream log(dir / "state" / "fireworks" / "stats.jsonl");
+    std::vector<Json> events;
+    for (std::string l; std::getline(log, l);) events.push_back(Json::parse(l));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "level_finish");
+    EXPECT_EQ(events[0]["attributes"]["level_id"], "0");
+    int t = std::stoi(events[0]["attributes"]["time"].get<std::string>());
+    EXPECT_GE(t, 1);
+    EXPECT_LE(t, 300);
 }
