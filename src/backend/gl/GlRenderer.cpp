@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "backend/gl/GlProgram.h"
 #include "backend/gl/GlShaders.h"
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/TextureLibrary.h"
@@ -56,48 +57,6 @@ uint16_t rotationWord(float radians, int layer) {
     turns -= std::floor(turns);
     uint32_t a = uint32_t(std::lround(turns * 4096.0f)) & 4095u;
     return uint16_t(a | (uint32_t(layer) << 12));
-}
-
-GLuint compile(GLenum type, const char* src, std::string* error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[4096] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader compile failed: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string* error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[4096] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link failed: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
 }
 
 /// Depth in front of the camera (view space z; the camera looks along +z).
@@ -201,10 +160,10 @@ bool GlRenderer::init(std::string* error) {
     if (const GLubyte* s = glGetString(GL_RENDERER)) rendererName_ = reinterpret_cast<const char*>(s);
     for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software"})
         if (rendererName_.find(soft) != std::string::npos) software_ = true;
-    sky_.id = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
-    star_.id = sky_.id ? link(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
-    mesh_.id = star_.id ? link(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
-    particle_.id = mesh_.id ? link(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
+    sky_.id = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    star_.id = sky_.id ? linkProgram(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
+    mesh_.id = star_.id ? linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
+    particle_.id = mesh_.id ? linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     if (!particle_.id) return false;
     ui_ = GlUiPass::create(error);
     if (!ui_) return false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "backend/gl/GlProgram.h"
 #include "engine/ui/UiAtlas.h"
 #include "engine/ui/UiSystem.h"
 
@@ -42,42 +43,13 @@ void main() {
 }
 )";
 
-GLuint compileStage(GLenum type, const char* src, std::string* error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("UI shader compile failed: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 std::unique_ptr<GlUiPass> GlUiPass::create(std::string* error) {
     std::unique_ptr<GlUiPass> p(new GlUiPass());
-    GLuint vs = compileStage(GL_VERTEX_SHADER, kVertex, error);
-    GLuint fs = vs ? compileStage(GL_FRAGMENT_SHADER, kFragment, error) : 0;
-    if (!fs) {
-        if (vs) glDeleteShader(vs);
-        return nullptr;
-    }
-    p->program_ = glCreateProgram();
-    glAttachShader(p->program_, vs);
-    glAttachShader(p->program_, fs);
-    glLinkProgram(p->program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p->program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        if (error) *error = "UI shader link failed";
+    p->program_ = linkProgram(kVertex, kFragment, error);
+    if (!p->program_) {
+        if (error) *error = "UI " + *error;
         return nullptr;
     }
     p->locScreen_ = glGetUniformLocation(p->program_, "uScreen");
@@ -95,9 +67,11 @@ std::unique_ptr<GlUiPass> GlUiPass::create(std::string* error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(eng::UiDrawVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(eng::UiDrawVertex, r)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(eng::UiDrawVertex, r)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(eng::UiDrawVertex, clipMinX)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(eng::UiDrawVertex, clipMinX)));
     glBindVertexArray(0);
     glGenTextures(1, &p->texture_);
     return p;
@@ -117,7 +91,8 @@ void GlUiPass::uploadAtlas() {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (a.sizeVersion() != atlasSizeVersion_) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, a.width(), a.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, a.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, a.width(), a.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     a.pixels().data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
