@@ -254,6 +254,27 @@ Buf fuseBattery() { return fuse({411, 5200, 1800, 1.3f, 0.35f, 0.08f, 75, 0.2f, 
 // a ground firework's short fuse: a soft, low, even burn with few grains
 Buf fuseGround() { return fuse({421, 2600, 800, 1.4f, 0.08f, 0.3f, 12, 0.05f, 0.3f, 0.5f, 1.1f}); }
 
+// The hollow ring of a mortar tube after its shot, then the shell rushing away upwards.
+struct TubeRing {
+    uint64_t seed;
+    float ring, ringHz, ringRise, ringTau;          // the tube's ring
+    float rushHz, rushSweepHz, sweepFrom, sweepTo;  // the rush's centre sweeps up between these times
+    float rush, rushFrom, rushTo, rushDelay, rushTau;
+};
+
+void addTubeRing(Buf& b, const TubeRing& r) {
+    Noise n(r.seed);
+    Svf tube, whoosh;
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = timeOf(i);
+        float x = n.white();
+        b[i] += r.ring * 4.0f * tube.band(x, r.ringHz, 5.0f) * rise(t, r.ringRise) * decay(t, r.ringTau);
+        float c = r.rushHz + r.rushSweepHz * smooth(r.sweepFrom, r.sweepTo, t);
+        b[i] += r.rush * 2.0f * whoosh.band(x, c, 1.0f) * smooth(r.rushFrom, r.rushTo, t) *
+                decay(t - r.rushDelay, r.rushTau);
+    }
+}
+
 Buf tubeShot() {
     Buf b = silence(1.1);
     Boom m;
@@ -262,16 +283,7 @@ Buf tubeShot() {
     m.rumble = 0.55f, m.rumbleTau = 0.07f, m.rumbleCut0 = 1800, m.rumbleCut1 = 400, m.rumbleSweep = 0.05f;
     m.roll = 0.2f;
     addBoom(b, m, 501);
-    Noise n(502);
-    Svf tube, whoosh;
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = timeOf(i);
-        float x = n.white();
-        // the hollow ring of the tube, then the shell rushing away upwards
-        b[i] += 0.8f * 4.0f * tube.band(x, 330, 5.0f) * rise(t, 0.003f) * decay(t, 0.05f);
-        float c = 900 + 1700 * smooth(0.05f, 0.7f, t);
-        b[i] += 0.06f * 2.0f * whoosh.band(x, c, 1.0f) * smooth(0.03f, 0.1f, t) * decay(t - 0.1f, 0.2f);
-    }
+    addTubeRing(b, {502, 0.8f, 330, 0.003f, 0.05f, 900, 1700, 0.05f, 0.7f, 0.06f, 0.03f, 0.1f, 0.1f, 0.2f});
     addEchoes(b, {{0.23f, 0.22f, 1200}, {0.52f, 0.1f, 800}});
     return b;
 }
@@ -465,15 +477,7 @@ Buf fanShot() {
     m.rumble = 0.4f, m.rumbleTau = 0.05f, m.rumbleCut0 = 2500, m.rumbleCut1 = 600, m.rumbleSweep = 0.04f;
     m.roll = 0.1f;
     addBoom(b, m, 1601);
-    Noise n(1602);
-    Svf tube, whoosh;
-    for (size_t i = 0; i < b.size(); ++i) {
-        float t = timeOf(i);
-        float x = n.white();
-        b[i] += 0.7f * 4.0f * tube.band(x, 480, 5.0f) * rise(t, 0.002f) * decay(t, 0.035f);
-        float c = 1200 + 2200 * smooth(0.03f, 0.45f, t);
-        b[i] += 0.07f * 2.0f * whoosh.band(x, c, 1.0f) * smooth(0.02f, 0.06f, t) * decay(t - 0.06f, 0.14f);
-    }
+    addTubeRing(b, {1602, 0.7f, 480, 0.002f, 0.035f, 1200, 2200, 0.03f, 0.45f, 0.07f, 0.02f, 0.06f, 0.06f, 0.14f});
     addEchoes(b, {{0.19f, 0.2f, 1500}, {0.43f, 0.08f, 900}});
     return b;
 }
