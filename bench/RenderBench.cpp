@@ -33,7 +33,7 @@ struct Target {
             glGenFramebuffers(1, &fbo);
             glGenRenderbuffers(1, &color);
             glGenRenderbuffers(1, &depth);
-            renderer = backend::GlRenderer::create(1, 1, fbo, 0, &error);
+            renderer = backend::GlRenderer::create(1, 1, fbo, &error);
             if (!renderer) return false;
         }
         if (w == width && h == height) return true;

@@ -194,7 +194,7 @@ std::unique_ptr<Renderer> OffscreenContext::createOffscreenRenderer(int w, int h
     r->context = create(error);
     if (!r->context) return nullptr;
     if (!r->allocate(w, h, error)) return nullptr;
-    r->gl = GlRenderer::create(w, h, r->fbo, 0, error);
+    r->gl = GlRenderer::create(w, h, r->fbo, error);
     if (!r->gl) return nullptr;
     eng::QualitySettings q = eng::qualitySettings(eng::Quality::High);
     q.samples = std::max(1, samples);

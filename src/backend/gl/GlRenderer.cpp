@@ -142,10 +142,9 @@ void* GlRenderer::StreamBuffer::map(size_t bytes) {
     return glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
 }
 
-std::unique_ptr<GlRenderer> GlRenderer::create(int w, int h, unsigned framebuffer, unsigned resolve,
-                                               std::string* error) {
+std::unique_ptr<GlRenderer> GlRenderer::create(int w, int h, unsigned framebuffer, std::string* error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    r->setFramebuffer(framebuffer, resolve);
+    r->setFramebuffer(framebuffer);
     r->resize(w, h);
     if (!r->init(error)) return nullptr;
     return r;
@@ -160,6 +159,7 @@ bool GlRenderer::init(std::string* error) {
     if (const GLubyte* s = glGetString(GL_RENDERER)) rendererName_ = reinterpret_cast<const char*>(s);
     for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software"})
         if (rendererName_.find(soft) != std::string::npos) software_ = true;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     sky_.id = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     star_.id = sky_.id ? linkProgram(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
     mesh_.id = star_.id ? linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
@@ -392,7 +392,7 @@ void GlRenderer::buildParticleArray() {
 }
 
 bool GlRenderer::ensureTarget(Target& t, int w, int h, int samples) {
-    if (t.fbo && t.w == w && t.h == h && t.samples == samples) return true;
+    if (t.fbo && t.w == w && t.h == h && t.samples == samples) return t.ok;
     if (!t.fbo) {
         glGenFramebuffers(1, &t.fbo);
         glGenRenderbuffers(1, &t.color);
@@ -409,9 +409,9 @@ bool GlRenderer::ensureTarget(Target& t, int w, int h, int samples) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!ok) warnOnce("the frame's own target is incomplete; drawing straight into the output");
-    return ok;
+    t.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!t.ok) warnOnce("the frame's own target is incomplete; drawing straight into the output");
+    return t.ok;
 }
 
 void GlRenderer::render(const eng::RenderFrame& f) {
@@ -421,9 +421,7 @@ void GlRenderer::render(const eng::RenderFrame& f) {
     const float scale = std::clamp(quality_.renderScale, 0.1f, 1.0f);
     int w = width_, h = height_;
     if (scale < 1) w = std::max(1, int(std::lround(float(width_) * scale))), h = std::max(1, int(std::lround(float(height_) * scale)));
-    static GLint maxSamples = -1;
-    if (maxSamples < 0) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const int samples = std::clamp(quality_.samples, 1, std::max(1, int(maxSamples)));
+    const int samples = std::clamp(quality_.samples, 1, std::max(1, maxSamples_));
     const bool small = width_ > 0 && height_ > 0 && (w != width_ || h != height_);
     const bool useScaled = small && ensureTarget(scaled_, w, h, 1);
     if (!useScaled) w = width_, h = height_;
@@ -462,11 +460,6 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glViewport(0, 0, width_, height_);
         stats_.drawCalls += ui_->draw(*f.ui, width_, height_);
-    }
-    if (resolve_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     // Leave the output bound at full size, and the state the next clear and other
     // code expect.
@@ -727,9 +720,8 @@ bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     h = height_;
     rgba.assign(size_t(w) * size_t(h) * 4, 0);
     if (w == 0 || h == 0) return true;
-    unsigned source = resolve_ ? resolve_ : framebuffer_;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glReadBuffer(source ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glReadBuffer(framebuffer_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     std::vector<uint8_t> raw(rgba.size());
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

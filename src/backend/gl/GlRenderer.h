@@ -57,8 +57,7 @@ namespace backend {
 class GlRenderer final : public Renderer {
 public:
     /// Compiles the shaders in the current context; nullptr and `error` on failure.
-    static std::unique_ptr<GlRenderer> create(int w, int h, unsigned framebuffer, unsigned resolve,
-                                              std::string* error);
+    static std::unique_ptr<GlRenderer> create(int w, int h, unsigned framebuffer, std::string* error);
     /// Deletes every GL object; the context must still be current.
     ~GlRenderer() override;
 
@@ -67,15 +66,10 @@ public:
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h) override;
     void resize(int w, int h) override;
     void setQuality(const eng::QualitySettings& q) override { quality_ = q; }
-    const eng::QualitySettings& quality() const { return quality_; }
     RenderStats stats() const override { return stats_; }
     bool isSoftware() const override { return software_; }
-    /// Draw into another framebuffer object (0 = default framebuffer) from the next frame;
-    /// `resolve`, when not 0, is where a multisampled `framebuffer` is resolved to.
-    void setFramebuffer(unsigned framebuffer, unsigned resolve = 0) {
-        framebuffer_ = framebuffer;
-        resolve_ = resolve;
-    }
+    /// Draw into another framebuffer object (0 = default framebuffer) from the next frame.
+    void setFramebuffer(unsigned framebuffer) { framebuffer_ = framebuffer; }
     /// The driver's name of the rasteriser, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     const std::string& rendererName() const { return rendererName_; }
 
@@ -100,6 +94,7 @@ private:
     struct Target {
         unsigned fbo = 0, color = 0, depth = 0;
         int w = 0, h = 0, samples = 0;
+        bool ok = false;  // complete at this size; an incomplete one is not tried again each frame
     };
     // A buffer written once a frame: its store grows, and is otherwise only
     // invalidated on mapping, so the driver need not wait for the last frame's draws.
@@ -123,10 +118,11 @@ private:
     void warnOnce(const std::string& what);
 
     int width_ = 0, height_ = 0;
-    unsigned framebuffer_ = 0, resolve_ = 0;
+    unsigned framebuffer_ = 0;
     eng::QualitySettings quality_;
     std::string rendererName_;
     bool software_ = false;
+    int maxSamples_ = 1;  // of this context
     Target msaa_, scaled_;
     Program sky_, star_, mesh_, particle_;
     unsigned emptyVao_ = 0;  // the VAO bound at rest
@@ -139,7 +135,6 @@ private:
     unsigned particleVao_ = 0, particleArray_ = 0;
     std::vector<std::string> layerNames_;  // layer 1.. of the particle array; 0 is the soft disc
     bool layersDirty_ = true;
-    std::vector<float> instanceScratch_;
     std::vector<std::pair<float, uint64_t>> sortKeys_;
     std::set<std::string> warned_;
     LightSlots lights_;  // this frame's

@@ -87,7 +87,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, int w, in
     SDL_GL_MakeCurrent(win->window_, SDL_GLContext(win->context_));
     SDL_GL_SetSwapInterval(1);
     win->refreshSize();
-    win->renderer_ = GlRenderer::create(win->width_, win->height_, 0, 0, error);
+    win->renderer_ = GlRenderer::create(win->width_, win->height_, 0, error);
     if (!win->renderer_) return nullptr;
     return win;
 }
