@@ -38,7 +38,8 @@ void CataloguePager::start() {
 void CataloguePager::update() {
     eng::RectTransform* c = content.get();
     if (!c) return;
-    page_ = std::clamp(page_, 0, pageCount() - 1);
+    const int n = pageCount();
+    page_ = std::clamp(page_, 0, n - 1);
     if (!dragging_) {
         // Eases towards the page in real time, so a paused game still pages.
         float target = -page_ * pageWidth;
@@ -47,10 +48,12 @@ void CataloguePager::update() {
         if (std::fabs(target - x_) < 0.5f) x_ = target;
     }
     c->setAnchoredPosition({x_, c->anchoredPosition().y});
-    const int n = pageCount();
     if (eng::Button* b = btn_prev.get()) b->interactable = page_ > 0;
     if (eng::Button* b = btn_next.get()) b->interactable = page_ < n - 1;
-    if (eng::Text* t = pageText.get()) t->text = std::to_string(page_ + 1) + " / " + std::to_string(n);
+    if (eng::Text* t = pageText.get()) {
+        std::string label = std::to_string(page_ + 1) + " / " + std::to_string(n);
+        if (t->text != label) t->text = std::move(label);
+    }
 }
 
 void CataloguePager::onBeginDrag(const eng::DragEvent&) {
