@@ -24,10 +24,10 @@ bool isRewarded(const std::string& position) {
     return position == "skin_mfzs";
 }
 
-// Positions the game asks for; the host has an ad type for each.
 bool knownPosition(const std::string& p) {
-    return p == "banner" || p == "exit_game" || p == "level_fail" || p == "skin_mfzs" || p == "load_msg" ||
-           p == "mini_video";
+    for (const char* known : kAdPositions)
+        if (p == known) return true;
+    return false;
 }
 
 std::string utcNow() {
@@ -64,9 +64,7 @@ nlohmann::json argsJson(const std::vector<NativeArg>& args) {
             out.push_back(*i);
         } else if (auto* o = std::get_if<Kf::NativeObjectPtr>(&a); o && *o) {
             if (auto* m = dynamic_cast<HostMap*>(o->get())) {
-                nlohmann::json obj = nlohmann::json::object();
-                for (auto& e : m->entries) obj[e.first] = e.second;
-                out.push_back(obj);
+                out.push_back(m->toJson());
             } else {
                 out.push_back((*o)->ClassName());
             }
@@ -212,8 +210,7 @@ void DesktopActivity::recordEvent(const std::string& id, const NativeArg* attrs)
     nlohmann::json a = nlohmann::json::object();
     if (attrs)
         if (auto* o = std::get_if<Kf::NativeObjectPtr>(attrs); o && *o)
-            if (auto* m = dynamic_cast<HostMap*>(o->get()))
-                for (auto& e : m->entries) a[e.first] = e.second;
+            if (auto* m = dynamic_cast<HostMap*>(o->get())) a = m->toJson();
     line["attributes"] = a;
     line["utc"] = utcNow();
     std::string text = line.dump();

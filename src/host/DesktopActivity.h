@@ -33,7 +33,17 @@ public:
     std::string ClassName() const override { return "java.util.HashMap"; }
     Kf::NativeValue Call(const std::string& method, const std::vector<Kf::NativeArg>& args) override;
     std::vector<std::pair<std::string, std::string>> entries;
+    /// The entries as one JSON object, as the trace and the statistics log write them.
+    nlohmann::json toJson() const {
+        nlohmann::json obj = nlohmann::json::object();
+        for (auto& e : entries) obj[e.first] = e.second;
+        return obj;
+    }
 };
+
+/// The ad positions the game asks for; the host has an ad type for each.
+inline constexpr const char* kAdPositions[] = {"banner",    "exit_game", "level_fail",
+                                               "skin_mfzs", "load_msg",  "mini_video"};
 
 class DesktopActivity : public Kf::NativeObject {
 public:

@@ -188,7 +188,7 @@ void HostOverlay::sync() {
         const HostConfig& c = a->config();
         std::string s = "渠道: " + c.channel + "\n调试: " + (c.sdkDebug ? "true" : "false") +
                         "\n自带退出框: " + (c.ownExitDialog ? "true" : "false") + "\n\n广告就绪:\n";
-        for (const char* p : {"banner", "exit_game", "level_fail", "skin_mfzs", "load_msg", "mini_video"})
+        for (const char* p : kAdPositions)
             s += std::string("  ") + p + ": " + (a->adReady(p) ? "ready" : "not ready") + "\n";
         s += "\n最近统计:\n";
         for (const std::string& e : a->recentEvents()) s += "  " + e + "\n";
