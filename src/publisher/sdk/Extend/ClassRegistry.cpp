@@ -22,8 +22,4 @@ std::shared_ptr<PlatformObject> ClassRegistry::Create(const std::string& fullNam
     return it == classes().end() ? nullptr : it->second();
 }
 
-bool ClassRegistry::Has(const std::string& fullName) {
-    return classes().count(fullName) > 0;
-}
-
 }  // namespace Kf::Extend

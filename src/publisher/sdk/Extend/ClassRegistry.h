@@ -35,7 +35,6 @@ public:
     /// A new object of the named class through its parameterless constructor, or
     /// nullptr when no class has that name.
     static std::shared_ptr<PlatformObject> Create(const std::string& fullName);
-    static bool Has(const std::string& fullName);
 };
 
 /// The publisher's own implementations ("Kf.ADAndroid", "Kf.ADPc", ...), the

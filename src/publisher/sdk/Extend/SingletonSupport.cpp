@@ -38,12 +38,6 @@ std::string fullTypeName(const std::type_info& t) {
     return out;
 }
 
-std::string simpleTypeName(const std::type_info& t) {
-    std::string full = fullTypeName(t);
-    size_t dot = full.rfind('.');
-    return dot == std::string::npos ? full : full.substr(dot + 1);
-}
-
 bool newWorld(uint64_t& seen) {
     uint64_t id = eng::hasWorld() ? eng::world().id() : 0;
     if (id == seen) return false;

@@ -17,16 +17,10 @@ public:
 
 /// "Kf.Extend.Sound" for Kf::Extend::Sound: the demangled name with "." between scopes.
 std::string fullTypeName(const std::type_info& t);
-/// The class name without its namespaces ("ADManager").
-std::string simpleTypeName(const std::type_info& t);
 
 template <class T>
 std::string FullTypeName() {
     return fullTypeName(typeid(T));
-}
-template <class T>
-std::string SimpleTypeName() {
-    return simpleTypeName(typeid(T));
 }
 
 /// Whether the current world differs from the one `seen` holds; updates `seen`. A
