@@ -84,7 +84,7 @@ void ParticleSystem::simulateAll(World& w, float dt) {
     for (Component* c : w.componentsOfType(kTypeName)) {
         auto* ps = static_cast<ParticleSystem*>(c);
         bool subs = ps->trailSim_.count() > 0 || ps->deathSim_.count() > 0;
-        // Spent emitters stay with placed fireworks; test the cheap flag before the hierarchy.
+        // Spent emitters stay in the scene; test the cheap flag before the hierarchy.
         if (!ps->sim_.isAlive() && !subs) continue;
         if (!ps->object().activeInHierarchy()) continue;
         ps->params.density = ps->densityFor(ps->params);

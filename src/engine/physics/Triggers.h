@@ -4,7 +4,7 @@
 // the behaviours of both objects that take trigger notices.
 //
 // Only pairs with a listening side are tested: many objects that stand in one place
-// and ignore each other (fireworks at one spawn point) would otherwise cost the square
+// and ignore each other (pieces left at one spawn point) would otherwise cost the square
 // of their number every frame.
 #pragma once
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Stored settings: integers under string keys, kept in one JSON file between runs.
 //
-// Usage: `StoredSettings s; auto r = s.load(StoredSettings::defaultPath("fireworks"));`
+// Usage: `StoredSettings s; auto r = s.load(StoredSettings::defaultPath("my_app"));`
 // then log `r.message` when it is not empty (a warning unless the status is Loaded or
 // Missing), read and write with getInt / setInt, and call save() when the values
 // should survive. The class never logs by itself; the caller decides how loud to be.
