@@ -4,7 +4,7 @@
 // Every frame is waited for with glFinish. LP_NUM_THREADS (set before the run) sets the
 // rasteriser's threads; the counter lp_threads says which.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // it shared before exec, so scripts/bench.sh runs these rows in a process of their
 // own. The window rows need a display (bench.sh runs under xvfb-run without one).
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>

@@ -3,7 +3,7 @@
 // the renderer and the sound output do for the world), the frame loop, and finish
 // (the WAV, the trace's exit line). A new option usually needs a line in Options.h,
 // one in main.cpp and one wire... function here.
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #include "backend/egl/OffscreenContext.h"
 
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // GlRenderer: programs, uploads by name, the frame's own targets and its passes.
 #include "backend/gl/GlRenderer.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,11 +151,13 @@ std::unique_ptr<GlRenderer> GlRenderer::create(int w, int h, unsigned framebuffe
 }
 
 bool GlRenderer::init(std::string* error) {
+#ifndef __EMSCRIPTEN__  // a WebGL 2 context is all the browser build asks for, and it is had by then
     if (epoxy_gl_version() < 33) {
         if (error) *error = "OpenGL 3.3 is needed, the context gives " + std::to_string(epoxy_gl_version() / 10) +
                             "." + std::to_string(epoxy_gl_version() % 10);
         return false;
     }
+#endif
     if (const GLubyte* s = glGetString(GL_RENDERER)) rendererName_ = reinterpret_cast<const char*>(s);
     for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software"})
         if (rendererName_.find(soft) != std::string::npos) software_ = true;

@@ -1,4 +1,6 @@
-// GLSL 3.30 core sources of the renderer's programs. Private to GlRenderer.cpp.
+// GLSL sources of the renderer's programs, without their #version line: linkProgram
+// puts the target's header first (GLSL 3.30 core, or ES 3.00 in the browser). Private
+// to GlRenderer.cpp.
 //
 // Written for a software rasteriser as much as for a GPU: the per-pixel stages do
 // as little as they can (the sky's colour and the stars' twinkle are worked out per
@@ -12,7 +14,7 @@ namespace backend::shaders {
 // so the sky depends on where the camera looks, never where it stands, and placed on
 // the far plane. The gradient is evaluated per vertex; its rings are dense near the
 // horizon where the colour changes fastest.
-inline const char* kSkyVertex = R"(#version 330 core
+inline const char* kSkyVertex = R"(
 layout(location = 0) in vec3 aDir;
 uniform mat4 uViewProj;  // projection times the rotation-only view
 uniform int uNight;
@@ -35,7 +37,7 @@ void main() {
 }
 )";
 
-inline const char* kSkyFragment = R"(#version 330 core
+inline const char* kSkyFragment = R"(
 in vec3 vColor;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
@@ -43,7 +45,7 @@ void main() { fragColor = vec4(vColor, 1.0); }
 
 // Stars as points fixed in world directions: xyz direction, w a hashed magnitude in
 // [0, 1) that sets brightness, size, tint and twinkle.
-inline const char* kStarVertex = R"(#version 330 core
+inline const char* kStarVertex = R"(
 layout(location = 0) in vec4 aStar;
 uniform mat4 uViewProj;
 uniform float uTime;
@@ -64,7 +66,7 @@ void main() {
 }
 )";
 
-inline const char* kStarFragment = R"(#version 330 core
+inline const char* kStarFragment = R"(
 in vec3 vColor;
 in float vRadius;
 out vec4 fragColor;
@@ -81,7 +83,7 @@ void main() {
 // stage picks the one it sees): it is exact on the flat ground and smooth enough on
 // the round tubes. The pixels keep the highlights of shiny materials and the few point
 // lights of the quality's cap; rough ones (the ground) skip every highlight.
-inline const char* kMeshVertex = R"(#version 330 core
+inline const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -122,7 +124,7 @@ void main() {
 }
 )";
 
-inline const char* kMeshFragment = R"(#version 330 core
+inline const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
@@ -189,7 +191,7 @@ void main() {
 // One instance per particle, 20 bytes each; the four corners of the quad come from
 // gl_VertexID. Rotation and texture layer share 16 bits: the low 12 the angle, the
 // high 4 the layer of the particle texture array.
-inline const char* kParticleVertex = R"(#version 330 core
+inline const char* kParticleVertex = R"(
 layout(location = 0) in vec3 iPos;
 layout(location = 1) in float iSize;      // side length, half float
 layout(location = 2) in uint iRotLayer;
@@ -215,7 +217,7 @@ void main() {
 }
 )";
 
-inline const char* kParticleFragment = R"(#version 330 core
+inline const char* kParticleFragment = R"(
 in vec3 vUv;
 in vec4 vColor;
 in float vHot;

@@ -1,6 +1,6 @@
 #include "backend/gl/GlUiPass.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl/GlApi.h"
 
 #include <cstddef>
 
@@ -12,7 +12,7 @@ namespace backend {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -30,7 +30,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vClip;
