@@ -15,7 +15,7 @@ public:
     void resize(int, int) override {}
     void setQuality(const eng::QualitySettings& q) override { got = q; }
     bool isSoftware() const override { return software_; }
-    eng::QualitySettings got{0, 0, 0, 0, 0};
+    eng::QualitySettings got{0, 0, 0, 0, 0, 0};
 
 private:
     bool software_;

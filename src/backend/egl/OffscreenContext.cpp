@@ -108,6 +108,7 @@ public:
         gl->resize(w, h);
     }
     void setQuality(const eng::QualitySettings& q) override { gl->setQuality(q); }
+    void setFloatTargets(bool on) override { gl->setFloatTargets(on); }
     RenderStats stats() const override { return gl->stats(); }
     bool isSoftware() const override { return gl->isSoftware(); }
     ~OffscreenRenderer() override {

@@ -23,6 +23,9 @@ constexpr int kMaxPoint = LightSlots::kMaxPoint;
 constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
+// Sparks and flashes drawn into half floats shine this much brighter than their byte
+// colours, so the tone curve burns them white at the core and the glow picks them up.
+constexpr float kSpriteGain = 2.0f, kCoreGain = 8.0f;
 constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
@@ -122,6 +125,13 @@ void discLayer(uint8_t* out) {
 
 float layerHot(const std::string& name) { return name == "spark" ? 0.7f : 0.0f; }
 
+// Night: sparks on a dark sky glow widely. Day: only what outshines the sky blooms,
+// and less of it.
+PostLook postLook(const eng::RenderFrame& f) {
+    if (f.nightSky) return {1.0f, 0.3f, 1.0f, 1.0f, 1.8f};
+    return {1.6f, 0.2f, 0.4f, 1.0f, 1.4f};
+}
+
 }  // namespace
 
 int GlRenderer::Program::loc(const char* name) {
@@ -169,6 +179,8 @@ bool GlRenderer::init(std::string* error) {
     if (!particle_.id) return false;
     ui_ = GlUiPass::create(error);
     if (!ui_) return false;
+    post_ = GlPost::create(error);
+    if (!post_) return false;
     glGenVertexArrays(1, &emptyVao_);
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -256,17 +268,13 @@ void GlRenderer::buildSky() {
 
 GlRenderer::~GlRenderer() {
     ui_.reset();
+    post_.reset();
     for (auto& [name, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
     for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
-    for (Target* t : {&msaa_, &scaled_}) {
-        if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
-        if (t->color) glDeleteRenderbuffers(1, &t->color);
-        if (t->depth) glDeleteRenderbuffers(1, &t->depth);
-    }
     for (unsigned b : {skyVbo_, skyIbo_, starVbo_, meshInstances_.vbo, particleBuffer_.vbo})
         if (b) glDeleteBuffers(1, &b);
     for (unsigned a : {skyVao_, starVao_, particleVao_, emptyVao_})
@@ -393,45 +401,22 @@ void GlRenderer::buildParticleArray() {
     glUniform1fv(particle_.loc("uHot"), kMaxLayers, hot);
 }
 
-bool GlRenderer::ensureTarget(Target& t, int w, int h, int samples) {
-    if (t.fbo && t.w == w && t.h == h && t.samples == samples) return t.ok;
-    if (!t.fbo) {
-        glGenFramebuffers(1, &t.fbo);
-        glGenRenderbuffers(1, &t.color);
-        glGenRenderbuffers(1, &t.depth);
-    }
-    t.w = w, t.h = h, t.samples = samples;
-    auto storage = [&](GLuint rb, GLenum format) {
-        glBindRenderbuffer(GL_RENDERBUFFER, rb);
-        if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
-        else glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-    };
-    storage(t.color, GL_RGBA8);
-    storage(t.depth, GL_DEPTH_COMPONENT24);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-    t.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!t.ok) warnOnce("the frame's own target is incomplete; drawing straight into the output");
-    return t.ok;
-}
-
 void GlRenderer::render(const eng::RenderFrame& f) {
     stats_ = {};
-    // Where this frame is drawn: the output, or a target of our own that is resolved
-    // and scaled up into it at the end.
+    // Where this frame is drawn: the post chain's target at the render scale, or, when
+    // none can be made, the output itself.
     const float scale = std::clamp(quality_.renderScale, 0.1f, 1.0f);
     int w = width_, h = height_;
     if (scale < 1) w = std::max(1, int(std::lround(float(width_) * scale))), h = std::max(1, int(std::lround(float(height_) * scale)));
     const int samples = std::clamp(quality_.samples, 1, std::max(1, maxSamples_));
-    const bool small = width_ > 0 && height_ > 0 && (w != width_ || h != height_);
-    const bool useScaled = small && ensureTarget(scaled_, w, h, 1);
-    if (!useScaled) w = width_, h = height_;
-    const bool useMsaa = width_ > 0 && height_ > 0 && samples > 1 && ensureTarget(msaa_, w, h, samples);
-    const unsigned target = useMsaa ? msaa_.fbo : useScaled ? scaled_.fbo : framebuffer_;
-
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, w, h);
+    const bool usePost = width_ > 0 && height_ > 0 && post_->begin(w, h, samples);
+    if (!usePost) {
+        if (width_ > 0 && height_ > 0) warnOnce("the frame's own target is incomplete; drawing straight into the output");
+        w = width_, h = height_;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, w, h);
+    }
+    stats_.floatTarget = usePost && post_->isFloat();
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -447,16 +432,7 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         drawMeshes(f, true);
         drawParticles(f);
     }
-    if (useMsaa) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, useScaled ? scaled_.fbo : framebuffer_);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    if (useScaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    }
+    if (usePost) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, postLook(f));
     // The UI goes on at full size, over the scaled scene, so text stays sharp.
     if (f.ui && width_ > 0 && height_ > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -704,6 +680,8 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         glVertexAttribIPointer(2, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(PackedParticle, rotLayer)));
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedParticle, rgba)));
         glUniform1i(particle_.loc("uAdditive"), additive ? 1 : 0);
+        if (stats_.floatTarget) glUniform2f(particle_.loc("uGain"), kSpriteGain, kCoreGain);
+        else glUniform2f(particle_.loc("uGain"), 1.0f, 1.0f);
         if (additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));

@@ -6,11 +6,13 @@
 // framebuffer (a window's back buffer). The owner of the output tells it the size
 // with resize; for an offscreen output the owner also resizes the attachments.
 //
-// The quality settings decide where a frame is drawn: straight into the output at
-// full size without MSAA; else into a target of the renderer's own, multisampled
-// and/or smaller by the render scale, which is resolved and scaled up (bilinear) into
-// the output at the end of the frame. The output is left bound with the full-size
-// viewport, so overlays drawn after render() land at full resolution.
+// A frame is drawn into the post chain's scene target (GlPost.h): half floats where
+// the context allows, smaller by the quality's render scale, multisampled at its
+// samples; the chain's glow (the quality's bloom levels) and tone-mapped composite
+// put it into the output at full size, so its upscale is the composite. Only when no
+// target of its own can be made does the frame go straight into the output, unglowed.
+// The output is left bound with the full-size viewport, so overlays drawn after
+// render() land at full resolution.
 //
 // A frame is drawn in this order:
 //   1. clear to frame.clearColor;
@@ -36,8 +38,8 @@
 // is skipped and an unknown texture name draws as plain colour (particles: a soft
 // disc); each is reported once on stderr.
 //
-// Colours are taken as they are (no sRGB conversion); particle colours are stored in
-// bytes, so they clip at 1. Additive output is premultiplied (colour times alpha
+// Colours are taken as they are (no sRGB conversion), and come out as they went in up
+// to the tone curve's knee; particle colours are stored in bytes, so they clip at 1. Additive output is premultiplied (colour times alpha
 // added), and the "spark" texture also adds a white-hot core so bright sparks burn
 // white at the centre and coloured at the rim. The target's alpha stays 1: blending
 // never writes alpha.
@@ -48,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/gl/GlPost.h"
 #include "backend/gl/GlUiPass.h"
 #include "backend/gl/LightSlots.h"
 #include "backend/gl/Renderer.h"
@@ -68,6 +71,7 @@ public:
     void setQuality(const eng::QualitySettings& q) override { quality_ = q; }
     RenderStats stats() const override { return stats_; }
     bool isSoftware() const override { return software_; }
+    void setFloatTargets(bool on) override { post_->setFloatAllowed(on); }
     /// Draw into another framebuffer object (0 = default framebuffer) from the next frame.
     void setFramebuffer(unsigned framebuffer) { framebuffer_ = framebuffer; }
     /// The driver's name of the rasteriser, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
@@ -90,12 +94,6 @@ private:
     struct GpuTexture {
         unsigned id = 0;
     };
-    // A colour and depth target of the renderer's own.
-    struct Target {
-        unsigned fbo = 0, color = 0, depth = 0;
-        int w = 0, h = 0, samples = 0;
-        bool ok = false;  // complete at this size; an incomplete one is not tried again each frame
-    };
     // A buffer written once a frame: its store grows, and is otherwise only
     // invalidated on mapping, so the driver need not wait for the last frame's draws.
     struct StreamBuffer {
@@ -110,7 +108,6 @@ private:
     const GpuTexture* texture(const std::string& name);
     int particleLayer(const std::string& name);
     void buildParticleArray();
-    bool ensureTarget(Target& t, int w, int h, int samples);
     void drawSky(const eng::RenderFrame& f, float pointScale);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
@@ -123,7 +120,6 @@ private:
     std::string rendererName_;
     bool software_ = false;
     int maxSamples_ = 1;  // of this context
-    Target msaa_, scaled_;
     Program sky_, star_, mesh_, particle_;
     unsigned emptyVao_ = 0;  // the VAO bound at rest
     unsigned skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, starVao_ = 0, starVbo_ = 0;
@@ -139,6 +135,7 @@ private:
     std::set<std::string> warned_;
     LightSlots lights_;  // this frame's
     std::unique_ptr<GlUiPass> ui_;  // the UI over the scene
+    std::unique_ptr<GlPost> post_;  // the scene's target, glow and tone mapping
 
     RenderStats stats_;
 };

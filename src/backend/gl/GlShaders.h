@@ -224,12 +224,13 @@ in float vHot;
 out vec4 fragColor;
 uniform sampler2DArray uTex;
 uniform int uAdditive;
+uniform vec2 uGain;  // additive sprites' colour and white core: above 1 into a float target, so they bloom
 void main() {
     vec4 t = texture(uTex, vUv);
     if (uAdditive != 0) {
         float a = t.a * vColor.a;
         float core = t.a * t.a;
-        fragColor = vec4(vColor.rgb * t.rgb * a + vec3(vHot * core * core), 0.0);
+        fragColor = vec4(vColor.rgb * t.rgb * (a * uGain.x) + vec3(vHot * core * core * uGain.y), 0.0);
     } else {
         fragColor = vec4(vColor.rgb * t.rgb, vColor.a * t.a);
     }

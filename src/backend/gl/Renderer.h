@@ -25,6 +25,8 @@ struct RenderStats {
     int particleDraws = 0;     // draw calls of all the particles together
     size_t particleBytes = 0;  // bytes of particle data uploaded
     int pointLights = 0;       // point and spot lights shading the meshes
+    int postPasses = 0;        // full-screen passes after the scene (glow, tone mapping); not in drawCalls
+    bool floatTarget = false;  // the scene was drawn into half floats
 };
 
 class Renderer {
@@ -42,6 +44,9 @@ public:
     virtual RenderStats stats() const { return {}; }
     /// True when the frames come from a software rasteriser (llvmpipe and its kin).
     virtual bool isSoftware() const { return false; }
+    /// Whether the scene may be drawn into a float target (on by default); off, it is
+    /// drawn into bytes as on a context that cannot render to floats.
+    virtual void setFloatTargets(bool) {}
 };
 
 class NullRenderer final : public Renderer {

@@ -4,11 +4,11 @@ namespace eng {
 
 QualitySettings qualitySettings(Quality q) {
     switch (q) {
-        case Quality::Low: return {0.5f, 1, 2, 0.5f, 0.35f};
-        case Quality::Medium: return {1.0f, 1, 4, 0.75f, 0.6f};
+        case Quality::Low: return {0.5f, 1, 2, 0.5f, 0.35f, 2};
+        case Quality::Medium: return {1.0f, 1, 4, 0.75f, 0.6f, 4};
         case Quality::High: break;
     }
-    return {1.0f, 4, 8, 1.0f, 1.0f};
+    return {1.0f, 4, 8, 1.0f, 1.0f, 5};
 }
 
 const char* qualityName(Quality q) {

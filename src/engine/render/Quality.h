@@ -3,9 +3,11 @@
 // emission and smoke densities (through RenderSettings).
 //
 // low     half-resolution target upscaled, no MSAA, 2 point lights, half the sparks,
-//         a third of the smoke puffs (each denser, so a cloud covers what it did)
-// medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks
-// high    full resolution, 4x MSAA, 8 point lights, every particle
+//         a third of the smoke puffs (each denser, so a cloud covers what it did),
+//         a glow of 2 levels (a quarter and an eighth of the output's size)
+// medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks,
+//         a glow of 4 levels
+// high    full resolution, 4x MSAA, 8 point lights, every particle, 5 glow levels
 #pragma once
 #include <optional>
 #include <string_view>
@@ -20,6 +22,7 @@ struct QualitySettings {
     int maxPointLights = 8;    // point and spot lights shading a pixel
     float emission = 1;        // share of additive and opaque particles emitted
     float smoke = 1;           // share of alpha (smoke) particles emitted
+    int bloomLevels = 5;       // blur levels of the glow round bright light; 0 = no glow
 };
 
 /// The settings of a preset.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "RenderTestUtil.h"
+#include "backend/gl/GlPost.h"
 #include "effects/FireworkTextures.h"
 #include "engine/math/Mathf.h"
 
@@ -84,8 +85,9 @@ int blockLum(const Image& img, const RenderFrame& f, Vec3 world) {
     return sum / 25;
 }
 
+/// The bytes a colour comes out as, through the composite's tone curve.
 Rgb expected(Color c) {
-    auto b = [](float v) { return int(std::lround(clamp01(v) * 255)); };
+    auto b = [](float v) { return int(std::lround(backend::toneCurve(v) * 255)); };
     return {b(c.r), b(c.g), b(c.b)};
 }
 
@@ -109,6 +111,7 @@ TEST_F(OffscreenRender, ImageHasTheRequestedSize) {
 }
 
 TEST_F(OffscreenRender, CubeCentreHasTheLitColour) {
+    rtest::glowOff(*renderer);  // the sparks' glow would reach the cube
     RenderFrame f = scene();
     Image img = draw(f);
     // Lambert with the light head-on (n.l = 1) plus the full Blinn highlight (n.h = 1).
@@ -259,12 +262,14 @@ TEST_F(OffscreenRender, SparksBehindTheCubeAreHidden) {
 }
 
 TEST_F(OffscreenRender, ParticleAlphaScalesAdditiveLight) {
+    rtest::glowOff(*renderer);
     auto lift = [&](float alpha) {
         RenderFrame f = rtest::frameFrom(W, H, kCamera);
         Image bg = draw(f);  // the dark night sky leaves room before the colour clips
-        f.particles.push_back(batch(BlendMode::Additive, "", {particle({0, 0, 0}, 1, {0.2f, 0.2f, 0.2f, alpha})}));
+        f.particles.push_back(batch(BlendMode::Additive, "", {particle({0, 0, 0}, 1, {0.4f, 0.4f, 0.4f, alpha})}));
         Image img = draw(f);
-        return probe(img, f, {0, 0, 0}).r - probe(bg, f, {0, 0, 0}).r;
+        // Off the white-hot centre, where the light is still under the tone curve's knee.
+        return probe(img, f, {0.25f, 0, 0}).r - probe(bg, f, {0.25f, 0, 0}).r;
     };
     int full = lift(1), half = lift(0.5f);
     EXPECT_GT(full, 30);
@@ -273,6 +278,7 @@ TEST_F(OffscreenRender, ParticleAlphaScalesAdditiveLight) {
 
 TEST_F(OffscreenRender, ParticleRotationTurnsTheTexture) {
     // The spark's glints lie along the quad's axes; a quarter of a right angle turns them.
+    rtest::glowOff(*renderer);  // the glow of the big sprite's core would cover them
     auto glint = [&](float rotation) {
         RenderFrame f = rtest::frameFrom(W, H, kCamera);
         f.particles.push_back(batch(BlendMode::Additive, "spark", {particle({0, 0, 0}, 3, {0.5f, 0.5f, 0.5f, 1}, rotation)}));
@@ -302,6 +308,7 @@ TEST_F(OffscreenRender, MirroredMeshesStillShowTheirOutside) {
 }
 
 TEST_F(OffscreenRender, FlatMeshesAreTwoSided) {
+    rtest::glowOff(*renderer);
     RenderFrame f = rtest::frameFrom(W, H, {0, 0, 4}, {0, 180, 0});  // behind the quad
     MeshDraw q;
     q.mesh = "quad";
@@ -310,7 +317,7 @@ TEST_F(OffscreenRender, FlatMeshesAreTwoSided) {
     q.lit = false;
     f.meshes.push_back(q);
     Image img = draw(f);
-    expectNear(img.at(W / 2, H / 2), {255, 255, 0}, 1, "quad seen from behind");
+    expectNear(img.at(W / 2, H / 2), expected({1, 1, 0, 1}), 1, "quad seen from behind");
 }
 
 TEST_F(OffscreenRender, TextureOffsetAndScaleMoveTheUvs) {

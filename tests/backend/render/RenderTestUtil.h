@@ -8,6 +8,7 @@
 
 #include "backend/egl/OffscreenContext.h"
 #include "engine/math/Mat4.h"
+#include "engine/render/Quality.h"
 #include "engine/render/RenderFrame.h"
 
 namespace rtest {
@@ -71,6 +72,14 @@ inline Rgb meanRgb(const Image& img, int x0, int y0, int x1, int y1) {
             r += p.r, g += p.g, b += p.b, ++n;
         }
     return {int(r / n), int(g / n), int(b / n)};
+}
+
+/// The tests' renderer setting (high, 4x MSAA) without the glow, for probes of exact
+/// colours that light spreading from elsewhere in the frame would blur.
+inline void glowOff(backend::Renderer& r) {
+    eng::QualitySettings q = eng::qualitySettings(eng::Quality::High);
+    q.bloomLevels = 0;
+    r.setQuality(q);
 }
 
 /// A test with its own offscreen renderer of w x h pixels; never asks a display server.

@@ -1,0 +1,326 @@
+// GlPost: the scene target, the bloom chain and the tone-mapped composite.
+#include "backend/gl/GlPost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backend/gl/GlApi.h"
+#include "backend/gl/GlProgram.h"
+
+namespace backend {
+namespace {
+
+// One triangle over the whole target, from gl_VertexID alone.
+const char* kFullScreenVertex = R"(out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Four bilinear taps round the destination pixel: the mean of a 4 x 4 block of the
+// source, so halving never skips a spark.
+#define FW_FOUR_TAPS                                                      \
+    "vec3 fourTaps(sampler2D s, vec2 uv, vec2 d) {\n"                   \
+    "    return 0.25 * (texture(s, uv + vec2(-d.x, -d.y)).rgb + texture(s, uv + vec2(d.x, -d.y)).rgb +\n" \
+    "                   texture(s, uv + vec2(-d.x, d.y)).rgb + texture(s, uv + vec2(d.x, d.y)).rgb);\n" \
+    "}\n"
+
+// The threshold goes on each tap before the mean: a spark of two pixels is as bright
+// as a big flash, and averaged first it would fall under the threshold.
+const char* kPrefilterFragment = R"(in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSrc;
+uniform vec2 uTexel;
+uniform vec2 uThreshold;  // threshold, knee
+vec3 bright(vec2 uv) {
+    // Clamped first, so one float overflow cannot spread a square of white.
+    vec3 c = min(texture(uSrc, uv).rgb, vec3(64.0));
+    float peak = max(c.r, max(c.g, c.b));
+    float t = uThreshold.x, k = max(uThreshold.y, 1e-4);
+    float soft = clamp(peak - t + k, 0.0, 2.0 * k);
+    soft = soft * soft / (4.0 * k);
+    return c * (max(soft, peak - t) / max(peak, 1e-4));
+}
+void main() {
+    vec2 d = uTexel;
+    fragColor = vec4(0.25 * (bright(vUv + vec2(-d.x, -d.y)) + bright(vUv + vec2(d.x, -d.y)) +
+                             bright(vUv + vec2(-d.x, d.y)) + bright(vUv + vec2(d.x, d.y))), 1.0);
+}
+)";
+
+const char* kDownFragment = "in vec2 vUv;\n"
+                            "out vec4 fragColor;\n"
+                            "uniform sampler2D uSrc;\n"
+                            "uniform vec2 uTexel;\n" FW_FOUR_TAPS R"(
+void main() { fragColor = vec4(fourTaps(uSrc, vUv, uTexel), 1.0); }
+)";
+
+// A smaller level read with taps one of its texels apart: a tent twice its texel wide,
+// added (blending) into the level above. Weighted above 1, the wide levels tell: the
+// glow reaches out round a burst instead of hugging each spark.
+const char* kUpFragment = "in vec2 vUv;\n"
+                          "out vec4 fragColor;\n"
+                          "uniform sampler2D uSrc;\n"
+                          "uniform vec2 uTexel;\n"
+                          "uniform float uWeight;\n" FW_FOUR_TAPS R"(
+void main() { fragColor = vec4(fourTaps(uSrc, vUv, uTexel) * uWeight, 1.0); }
+)";
+
+const char* kCompositeFragment = R"(in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform sampler2D uBloom;
+uniform float uStrength;
+uniform float uExposure;
+const float kKnee = 0.6;
+void main() {
+    vec3 c = texture(uScene, vUv).rgb + uStrength * texture(uBloom, vUv).rgb;
+    c = max(c * uExposure, vec3(0.0));
+    vec3 over = max(c - vec3(kKnee), vec3(0.0));
+    c = min(c, vec3(kKnee)) + (1.0 - kKnee) * (vec3(1.0) - exp(-over / (1.0 - kKnee)));
+    // Interleaved gradient noise, half a step either way: smooth skies stay smooth in bytes.
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    fragColor = vec4(c + (n - 0.5) / 255.0, 1.0);
+}
+)";
+
+void linearClamp() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool complete() { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+
+}  // namespace
+
+float toneCurve(float x) {
+    x = std::max(x, 0.0f);
+    if (x <= kToneKnee) return x;
+    return kToneKnee + (1 - kToneKnee) * (1 - std::exp(-(x - kToneKnee) / (1 - kToneKnee)));
+}
+
+std::unique_ptr<GlPost> GlPost::create(std::string* error) {
+    std::unique_ptr<GlPost> p(new GlPost());
+    p->prefilter_ = linkProgram(kFullScreenVertex, kPrefilterFragment, error);
+    p->down_ = p->prefilter_ ? linkProgram(kFullScreenVertex, kDownFragment, error) : 0;
+    p->up_ = p->down_ ? linkProgram(kFullScreenVertex, kUpFragment, error) : 0;
+    p->composite_ = p->up_ ? linkProgram(kFullScreenVertex, kCompositeFragment, error) : 0;
+    if (!p->composite_) return nullptr;
+    p->locPreSrc_ = glGetUniformLocation(p->prefilter_, "uSrc");
+    p->locPreTexel_ = glGetUniformLocation(p->prefilter_, "uTexel");
+    p->locPreThreshold_ = glGetUniformLocation(p->prefilter_, "uThreshold");
+    p->locDownSrc_ = glGetUniformLocation(p->down_, "uSrc");
+    p->locDownTexel_ = glGetUniformLocation(p->down_, "uTexel");
+    p->locUpSrc_ = glGetUniformLocation(p->up_, "uSrc");
+    p->locUpTexel_ = glGetUniformLocation(p->up_, "uTexel");
+    p->locUpWeight_ = glGetUniformLocation(p->up_, "uWeight");
+    p->locCompScene_ = glGetUniformLocation(p->composite_, "uScene");
+    p->locCompBloom_ = glGetUniformLocation(p->composite_, "uBloom");
+    p->locCompStrength_ = glGetUniformLocation(p->composite_, "uStrength");
+    p->locCompExposure_ = glGetUniformLocation(p->composite_, "uExposure");
+    glGenVertexArrays(1, &p->vao_);
+    glGenTextures(1, &p->black_);
+    glBindTexture(GL_TEXTURE_2D, p->black_);
+    const unsigned char black[4] = {0, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    linearClamp();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return p;
+}
+
+GlPost::~GlPost() {
+    releaseScene();
+    releaseLevels();
+    for (unsigned prog : {prefilter_, down_, up_, composite_})
+        if (prog) glDeleteProgram(prog);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (black_) glDeleteTextures(1, &black_);
+}
+
+void GlPost::setFloatAllowed(bool allowed) {
+    if (allowed == floatAllowed_) return;
+    floatAllowed_ = allowed;
+    releaseScene();
+    releaseLevels();
+}
+
+void GlPost::releaseScene() {
+    if (sceneFbo_) glDeleteFramebuffers(1, &sceneFbo_);
+    if (sceneTex_) glDeleteTextures(1, &sceneTex_);
+    if (sceneDepth_) glDeleteRenderbuffers(1, &sceneDepth_);
+    if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
+    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
+    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+    sceneFbo_ = sceneTex_ = sceneDepth_ = msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+    w_ = h_ = 0;
+    samples_ = 1;
+    sceneOk_ = msaaOk_ = false;
+}
+
+void GlPost::releaseLevels() {
+    levelsAsked_ = -1;
+    for (Level& l : levels_) {
+        glDeleteFramebuffers(1, &l.fbo);
+        glDeleteTextures(1, &l.tex);
+    }
+    levels_.clear();
+}
+
+bool GlPost::makeScene(int w, int h, bool asFloat) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenTextures(1, &sceneTex_);
+    glGenRenderbuffers(1, &sceneDepth_);
+    glBindTexture(GL_TEXTURE_2D, sceneTex_);
+    if (asFloat) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    linearClamp();
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (complete()) return true;
+    glDeleteFramebuffers(1, &sceneFbo_);
+    glDeleteTextures(1, &sceneTex_);
+    glDeleteRenderbuffers(1, &sceneDepth_);
+    sceneFbo_ = sceneTex_ = sceneDepth_ = 0;
+    return false;
+}
+
+bool GlPost::makeMsaa(int w, int h, int samples) {
+    glGenFramebuffers(1, &msaaFbo_);
+    glGenRenderbuffers(1, &msaaColor_);
+    glGenRenderbuffers(1, &msaaDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, float_ ? GL_RGBA16F : GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    return complete();
+}
+
+bool GlPost::begin(int w, int h, int samples) {
+    if (w <= 0 || h <= 0) return false;
+    if (w != w_ || h != h_ || samples != samples_ || !sceneFbo_) {
+        releaseScene();
+        releaseLevels();
+        w_ = w, h_ = h, samples_ = samples;
+        // Half floats where the context renders to them; once refused, bytes from then on.
+        float_ = floatAllowed_ && !floatRefused_ && makeScene(w, h, true);
+        if (!float_ && floatAllowed_) floatRefused_ = true;
+        sceneOk_ = float_ || makeScene(w, h, false);
+        msaaOk_ = sceneOk_ && samples > 1 && makeMsaa(w, h, samples);
+    }
+    if (!sceneOk_) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaOk_ ? msaaFbo_ : sceneFbo_);
+    glViewport(0, 0, w, h);
+    return true;
+}
+
+void GlPost::makeLevels(int levels) {
+    int lw = w_, lh = h_;
+    for (int i = 0; i < levels; ++i) {
+        lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
+        if (i > 0 && (lw < 2 || lh < 2)) break;  // nothing left to blur
+        Level l;
+        l.w = lw, l.h = lh;
+        glGenTextures(1, &l.tex);
+        glBindTexture(GL_TEXTURE_2D, l.tex);
+        if (float_) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, lw, lh, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+        else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        linearClamp();
+        glGenFramebuffers(1, &l.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, l.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.tex, 0);
+        const bool ok = complete();
+        levels_.push_back(l);
+        if (!ok) {  // a level that cannot be drawn ends the chain above it
+            releaseLevels();
+            break;
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLook& look) {
+    if (!sceneOk_) return 0;
+    if (msaaOk_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo_);
+        glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    levels = std::clamp(levels, 0, 8);
+    if (levels != levelsAsked_) {
+        releaseLevels();
+        makeLevels(levels);
+        levelsAsked_ = levels;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(vao_);
+    glActiveTexture(GL_TEXTURE0);
+    int passes = 0;
+    auto pass = [&](unsigned fbo, int w, int h) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, w, h);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++passes;
+    };
+    const int n = int(levels_.size());
+    if (n > 0) {
+        // Bytes clip at 1 and sprites are not boosted into them: a lower threshold lets
+        // the brightest through, under the day sky's colour.
+        const float threshold = float_ ? look.threshold : std::min(look.threshold * 0.55f, 0.9f);
+        glUseProgram(prefilter_);
+        glUniform1i(locPreSrc_, 0);
+        glUniform2f(locPreTexel_, 1.0f / float(w_), 1.0f / float(h_));
+        glUniform2f(locPreThreshold_, threshold, look.knee);
+        glBindTexture(GL_TEXTURE_2D, sceneTex_);
+        pass(levels_[0].fbo, levels_[0].w, levels_[0].h);
+        glUseProgram(down_);
+        glUniform1i(locDownSrc_, 0);
+        for (int i = 1; i < n; ++i) {
+            glUniform2f(locDownTexel_, 1.0f / float(levels_[size_t(i - 1)].w), 1.0f / float(levels_[size_t(i - 1)].h));
+            glBindTexture(GL_TEXTURE_2D, levels_[size_t(i - 1)].tex);
+            pass(levels_[size_t(i)].fbo, levels_[size_t(i)].w, levels_[size_t(i)].h);
+        }
+        glUseProgram(up_);
+        glUniform1i(locUpSrc_, 0);
+        glUniform1f(locUpWeight_, look.spread);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        for (int i = n - 1; i > 0; --i) {
+            glUniform2f(locUpTexel_, 1.0f / float(levels_[size_t(i)].w), 1.0f / float(levels_[size_t(i)].h));
+            glBindTexture(GL_TEXTURE_2D, levels_[size_t(i)].tex);
+            pass(levels_[size_t(i - 1)].fbo, levels_[size_t(i - 1)].w, levels_[size_t(i - 1)].h);
+        }
+        glDisable(GL_BLEND);
+    }
+    glUseProgram(composite_);
+    glUniform1i(locCompScene_, 0);
+    glUniform1i(locCompBloom_, 1);
+    // The top level holds the sum of every level: fewer levels, a tighter and dimmer glow.
+    glUniform1f(locCompStrength_, n > 0 ? look.bloom : 0.0f);
+    glUniform1f(locCompExposure_, look.exposure);
+    glBindTexture(GL_TEXTURE_2D, sceneTex_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, n > 0 ? levels_[0].tex : black_);
+    pass(output, outW, outH);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    return passes;
+}
+
+}  // namespace backend

@@ -1,0 +1,171 @@
+// The post chain read back: glow round bright light, no dark fringes, the byte
+// fallback, and what the presets cost in passes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "RenderTestUtil.h"
+#include "backend/gl/GlPost.h"
+#include "engine/render/Quality.h"
+
+using namespace eng;
+using rtest::Image;
+
+namespace {
+
+constexpr int W = 256, H = 192;
+const Vec3 kCamera{0, 0, -4};
+
+ParticleBatch sparks(std::string texture, std::vector<Vec3> at, float size, Color c, BlendMode blend = BlendMode::Additive) {
+    ParticleBatch b;
+    b.blend = blend;
+    b.texture = std::move(texture);
+    for (Vec3 p : at) {
+        ParticleVertex v;
+        v.position = p;
+        v.size = size;
+        v.color = c;
+        b.particles.push_back(v);
+    }
+    return b;
+}
+
+QualitySettings withBloom(int levels) {
+    QualitySettings q = qualitySettings(Quality::High);
+    q.samples = 1;
+    q.bloomLevels = levels;
+    return q;
+}
+
+using PostChain = rtest::OffscreenTest<W, H>;
+
+/// How much brighter than the empty sky the ring of pixels `r` from the centre is, on average.
+double ringLift(const Image& lit, const Image& sky, int r) {
+    double sum = 0;
+    int n = 0;
+    for (int a = 0; a < 64; ++a) {
+        float t = float(a) / 64 * 6.2831853f;
+        int x = W / 2 + int(std::lround(std::cos(t) * float(r))), y = H / 2 + int(std::lround(std::sin(t) * float(r)));
+        sum += lit.at(x, y).lum() - sky.at(x, y).lum();
+        ++n;
+    }
+    return sum / n;
+}
+
+TEST_F(PostChain, BrightSparkGlowsBeyondItsSpriteOnlyWithBloom) {
+    // A spark 0.5 m wide, 4 m away: about 21 px across, so 20 px out is past its sprite.
+    RenderFrame sky = rtest::frameFrom(W, H, kCamera);
+    RenderFrame f = sky;
+    f.particles.push_back(sparks("spark", {{0, 0, 0}}, 0.5f, {1, 0.8f, 0.5f, 1}));
+    // Its sprite ends 10.4 px from the centre; more levels reach further.
+    for (auto [levels, reach] : {std::pair{5, 20}, {2, 12}}) {
+        SCOPED_TRACE(levels);
+        renderer->setQuality(withBloom(levels));
+        Image lit = draw(f), dark = draw(sky);
+        EXPECT_GT(ringLift(lit, dark, reach), 2.0) << "light spreads past the sprite";
+        EXPECT_GT(ringLift(lit, dark, reach - 4), ringLift(lit, dark, reach)) << "and fades with distance";
+    }
+    renderer->setQuality(withBloom(0));
+    Image lit = draw(f), dark = draw(sky);
+    EXPECT_EQ(ringLift(lit, dark, 12), 0.0) << "no bloom: nothing outside the sprite";
+    EXPECT_GT(lit.at(W / 2, H / 2).lum(), 200) << "the spark itself still burns";
+}
+
+TEST_F(PostChain, DaySkyDoesNotBloom) {
+    // The day sky is bright but under the day threshold: with and without bloom alike.
+    RenderFrame f = rtest::frameFrom(W, H, kCamera, {-20, 0, 0});
+    f.nightSky = false;
+    renderer->setQuality(withBloom(5));
+    Image glow = draw(f);
+    renderer->setQuality(withBloom(0));
+    Image none = draw(f);
+    long diff = 0;
+    for (size_t i = 0; i < glow.rgba.size(); ++i) diff = std::max<long>(diff, std::abs(int(glow.rgba[i]) - int(none.rgba[i])));
+    EXPECT_LE(diff, 1);
+}
+
+TEST_F(PostChain, SpritesNeverDarkenWhatIsBehindThem) {
+    // Each look of sprite over the dark sky below the horizon (no stars there for smoke
+    // to hide) and over a smoke cloud: no pixel of the frame gets darker for the sprite
+    // being there (no dark rim, no dark square).
+    RenderFrame base = rtest::frameFrom(W, H, kCamera, {30, 0, 0});
+    base.ambient = {1, 1, 1, 1};  // smoke shows its own colour
+    const Vec3 ahead{0, -2, 3.46f};  // where the camera looks, 4 m off
+    const Vec3 right{1, 0, 0};
+    base.particles.push_back(sparks("smoke", {ahead + right * 0.9f + Vec3{0, 0, 1}}, 2.2f, {0.3f, 0.3f, 0.32f, 0.8f}, BlendMode::Alpha));
+    struct Case { const char* texture; BlendMode blend; Color c; };
+    const Case cases[] = {
+        {"spark", BlendMode::Additive, {1, 0.3f, 0.1f, 1}},
+        {"glow", BlendMode::Additive, {0.2f, 0.4f, 1, 0.8f}},
+        {"", BlendMode::Additive, {0.5f, 1, 0.5f, 0.6f}},
+        {"smoke", BlendMode::Alpha, {0.9f, 0.9f, 0.9f, 0.7f}},
+    };
+    renderer->setQuality(withBloom(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texture);
+        Image bg = draw(base);
+        RenderFrame f = base;
+        // One on the open sky, one over the cloud, both in front of it.
+        f.particles.push_back(sparks(c.texture, {ahead - right * 0.9f, ahead + right * 0.9f}, 1.2f, c.c, c.blend));
+        Image img = draw(f);
+        int worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                rtest::Rgb a = img.at(x, y), b = bg.at(x, y);
+                if (c.blend == BlendMode::Additive)
+                    worst = std::max({worst, b.r - a.r, b.g - a.g, b.b - a.b});
+                else  // light smoke over the dark sky
+                    worst = std::max(worst, b.lum() - a.lum());
+            }
+        EXPECT_LE(worst, c.blend == BlendMode::Additive ? 0 : 1);
+    }
+}
+
+TEST_F(PostChain, ByteTargetFallbackStillRendersAndGlows) {
+    RenderFrame sky = rtest::frameFrom(W, H, kCamera);
+    RenderFrame f = sky;
+    f.particles.push_back(sparks("spark", {{0, 0, 0}}, 0.5f, {1, 0.8f, 0.5f, 1}));
+    renderer->setQuality(withBloom(5));
+    Image floatSky = draw(sky);
+    EXPECT_TRUE(renderer->stats().floatTarget) << "llvmpipe renders to half floats";
+    renderer->setFloatTargets(false);
+    Image byteSky = draw(sky);
+    EXPECT_FALSE(renderer->stats().floatTarget);
+    Image lit = draw(f);
+    EXPECT_GT(lit.at(W / 2, H / 2).lum(), 200);
+    EXPECT_GT(ringLift(lit, byteSky, 12), 1.0) << "bright bytes still bloom";
+    rtest::Rgb a = rtest::meanRgb(floatSky, 0, H - 20, W - 1, H - 1), b = rtest::meanRgb(byteSky, 0, H - 20, W - 1, H - 1);
+    EXPECT_NEAR(a.b, b.b, 1) << "the sky looks the same in bytes";
+    renderer->setFloatTargets(true);
+    draw(sky);
+    EXPECT_TRUE(renderer->stats().floatTarget);
+}
+
+TEST_F(PostChain, PresetsSetThePassCount) {
+    RenderFrame f = rtest::frameFrom(W, H, kCamera);
+    // One prefilter, a down and an up pass per further level, one composite.
+    const std::pair<Quality, int> cases[] = {{Quality::Low, 4}, {Quality::Medium, 8}, {Quality::High, 10}};
+    for (auto [q, passes] : cases) {
+        renderer->setQuality(qualitySettings(q));
+        draw(f);
+        EXPECT_EQ(renderer->stats().postPasses, passes) << qualityName(q);
+    }
+    renderer->setQuality(withBloom(0));
+    draw(f);
+    EXPECT_EQ(renderer->stats().postPasses, 1) << "the composite alone";
+}
+
+TEST(ToneCurve, LinearToTheKneeThenRollsOffBelowOne) {
+    EXPECT_FLOAT_EQ(backend::toneCurve(0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(backend::toneCurve(backend::kToneKnee), backend::kToneKnee);
+    float last = backend::kToneKnee;
+    for (float x : {0.7f, 1.0f, 2.0f, 4.0f}) {
+        EXPECT_GT(backend::toneCurve(x), last);
+        EXPECT_LT(backend::toneCurve(x), 1.0f);
+        last = backend::toneCurve(x);
+    }
+    EXPECT_GT(backend::toneCurve(4.0f), 0.99f) << "bright sparks burn white";
+}
+
+}  // namespace
