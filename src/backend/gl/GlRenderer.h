@@ -75,7 +75,7 @@ public:
     /// Draw into another framebuffer object (0 = default framebuffer) from the next frame.
     void setFramebuffer(unsigned framebuffer) { framebuffer_ = framebuffer; }
     /// The driver's name of the rasteriser, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
-    const std::string& rendererName() const { return rendererName_; }
+    std::string rendererName() const override { return rendererName_; }
 
     const RenderStats& lastStats() const { return stats_; }
 

@@ -10,6 +10,7 @@
 // constructor, resize, or the size a rendered frame states).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/Quality.h"
@@ -47,6 +48,8 @@ public:
     /// Whether the scene may be drawn into a float target (on by default); off, it is
     /// drawn into bytes as on a context that cannot render to floats.
     virtual void setFloatTargets(bool) {}
+    /// What draws the frames, for the console: the GL driver's name of its rasteriser.
+    virtual std::string rendererName() const { return "unknown"; }
 };
 
 class NullRenderer final : public Renderer {
@@ -57,6 +60,7 @@ public:
     /// An opaque black image of the last size.
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h) override;
     void resize(int w, int h) override;
+    std::string rendererName() const override { return "none (no pixels drawn)"; }
 
 private:
     int w_, h_;
