@@ -3,19 +3,22 @@
 // the renderer and the sound output do for the world), the frame loop, and finish
 // (the WAV, the trace's exit line). A new option usually needs a line in Options.h,
 // one in main.cpp and one wire... function here.
-#include "backend/gl/GlApi.h"
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "app/Desktop.h"
+#include "app/FixedStep.h"
 #include "app/Harness.h"
 #include "app/IconSprites.h"
 #include "app/Options.h"
@@ -152,6 +155,10 @@ struct AppRun {
     QualityChoice quality;
     FrameMeter meter;  // F3: the frame time in the window title
     bool showFrameTime = false;
+    bool drawThisStep = true;  // the window shows only the last of a frame's catch-up steps
+    bool shotPending = false;  // F12 was pressed: save the next frame the window shows
+    std::string shotNote;      // what the last F12 did, for the on-screen line
+    ScreenNotice notice;
     std::chrono::steady_clock::time_point lastShown = std::chrono::steady_clock::now();
     std::unique_ptr<backend::AudioOutput> audio;
     backend::OfflineAudioOutput* offline = nullptr;  // inside `audio` when rendering a WAV
@@ -189,6 +196,12 @@ struct AppRun {
     /// Frames the run steps; -1: until the game or the window quits.
     int frameCount() const { return opt.frames >= 0 ? opt.frames : (headless ? 600 : -1); }
     void showFrameTimeInTitle();
+    /// One frame of input and one step of the world; false when the run ends.
+    bool stepFrame(double dt);
+    /// F11 and Alt+Enter (full screen), F12 (screenshot), F3 (frame time).
+    void desktopKeys();
+    /// Draws the world as it stands into the window and shows it.
+    void present();
     void renderTo(backend::Renderer& r, int w, int h) { r.render(eng::gatherRenderFrame(world, w, h)); }
 };
 
@@ -231,7 +244,9 @@ std::optional<int> AppRun::setUp() {
     world.input().setScreenSize(opt.width, opt.height);
 
     if (!headless) {
-        window = backend::SdlWindow::create("Fireworks", opt.width, opt.height, &err);
+        // The place the last run left, unless --size says otherwise.
+        backend::WindowPlace saved = storedWindowPlace(settings);
+        window = backend::SdlWindow::create("Fireworks", opt.width, opt.height, &err, opt.sizeGiven ? nullptr : &saved);
         if (!window) {
             fail("cannot open the window: " + err);
             return abort(1);
@@ -364,9 +379,7 @@ backend::Renderer* AppRun::headlessRenderer(std::string* error) {
 std::optional<int> AppRun::wireFrameOutput() {
     if (window) {
         world.onRender = [this] {
-            renderTo(window->renderer(), world.input().screenWidth(), world.input().screenHeight());
-            window->swap();
-            showFrameTimeInTitle();
+            if (drawThisStep) present();
         };
         sayWindowOpen();
         return std::nullopt;
@@ -384,17 +397,53 @@ std::optional<int> AppRun::wireFrameOutput() {
 
 // One line that says the window is up and what it runs on.
 void AppRun::sayWindowOpen() {
-    const auto* gl = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     eng::log("window open: " + std::to_string(window->width()) + "x" + std::to_string(window->height()) +
-             " pixels, GL renderer " + (gl ? gl : "unknown") + ", quality " + eng::qualityName(quality.quality) + " (" +
-             quality.why + "), sound: " + (soundDevice.empty() ? "off" : soundDevice));
+             " pixels, GL renderer " + window->renderer().rendererName() + ", quality " +
+             eng::qualityName(quality.quality) + " (" + quality.why + "), " + window->pacing() +
+             ", sound: " + (soundDevice.empty() ? "off" : soundDevice));
 }
 
-void AppRun::showFrameTimeInTitle() {
-    if (world.input().getKeyDown("F3")) {
+void AppRun::present() {
+    renderTo(window->renderer(), world.input().screenWidth(), world.input().screenHeight());
+    if (shotPending) {
+        shotPending = false;
+        std::string why;
+        std::string path = saveScreenshot(window->renderer(), &why);
+        if (!path.empty()) {
+            eng::log("screenshot saved: " + path);
+            const char* home = std::getenv("HOME");
+            std::string shown = path;
+            if (home && *home && path.starts_with(std::string(home) + "/")) shown = "~" + path.substr(std::strlen(home));
+            shotNote = "Screenshot saved to " + shown;
+        } else {
+            eng::warning("screenshot not saved: " + why);
+            shotNote = "Screenshot not saved: " + why;
+        }
+    }
+    window->swap();
+    showFrameTimeInTitle();
+}
+
+void AppRun::desktopKeys() {
+    eng::InputState& in = world.input();
+    bool alt = in.getKey("LeftAlt") || in.getKey("RightAlt");
+    if (in.getKeyDown("F11") || (alt && in.getKeyDown("Return"))) {
+        window->setFullscreen(!window->fullscreen());
+        in.setScreenSize(window->width(), window->height());
+        eng::log(std::string(window->fullscreen() ? "full screen on: " : "full screen off: ") +
+                 std::to_string(window->width()) + "x" + std::to_string(window->height()) + " pixels");
+    }
+    if (in.getKeyDown("F12")) shotPending = true;
+    if (in.getKeyDown("F3")) {
         showFrameTime = !showFrameTime;
         if (!showFrameTime) window->setTitle("Fireworks");
     }
+    // The line is made here, between steps, not while the frame is being drawn.
+    if (!shotNote.empty()) notice.show(world, shotNote), shotNote.clear();
+    notice.update(world);
+}
+
+void AppRun::showFrameTimeInTitle() {
     auto now = std::chrono::steady_clock::now();
     bool changed = meter.frame(std::chrono::duration<double>(now - lastShown).count());
     lastShown = now;
@@ -402,36 +451,56 @@ void AppRun::showFrameTimeInTitle() {
         window->setTitle("Fireworks - " + meter.text() + " - " + eng::qualityName(quality.quality));
 }
 
+bool AppRun::stepFrame(double dt) {
+    trace.setFrame(frame);
+    world.input().beginFrame();
+    if (window) {
+        window->pollEvents(world.input());
+        pickFromKeys(world.input(), harness->pick);
+    }
+    if (world.input().quitRequested()) return false;
+    if (!harness->beforeFrame(world, frame, trace, exitCode)) return false;
+    muteFromKeys(world);
+    if (window) desktopKeys();
+    world.step(dt);
+    ++frame;
+    if (world.quitRequested()) {
+        exitCode = world.exitCode();
+        return false;
+    }
+    return true;
+}
+
 void AppRun::loop() {
     int frames = frameCount();
     double fixedDt = opt.dt > 0 ? opt.dt : (headless ? 1.0 / 60.0 : 0);
+    // Without a fixed frame time the window steps the world in steps of 1/60 s of real
+    // time, as many as the wall clock asks (at most 0.1 s a frame); a display faster
+    // than that shows the last step again.
+    FixedStep realTime(1.0 / 60.0, 6);
     auto last = std::chrono::steady_clock::now();
+    auto more = [&] { return frames < 0 || frame < frames; };
     try {
-        for (; frames < 0 || frame < frames; ++frame) {
-            trace.setFrame(frame);
-            world.input().beginFrame();
-            if (window) {
-                window->pollEvents(world.input());
-                pickFromKeys(world.input(), harness->pick);
-            }
-            if (world.input().quitRequested()) break;
-            if (!harness->beforeFrame(world, frame, trace, exitCode)) break;
-            muteFromKeys(world);
-            double dt = fixedDt;
-            if (dt <= 0) {
+        for (bool running = true; running && more();) {
+            int steps = 1;
+            if (fixedDt <= 0) {
                 auto now = std::chrono::steady_clock::now();
-                dt = std::min(0.1, std::chrono::duration<double>(now - last).count());
+                steps = realTime.advance(std::chrono::duration<double>(now - last).count());
                 last = now;
+                if (steps == 0) {
+                    present();
+                    continue;
+                }
             }
-            world.step(dt);
-            if (world.quitRequested()) {
-                exitCode = world.exitCode();
-                ++frame;
-                break;
+            for (int i = 0; i < steps && running && more(); ++i) {
+                drawThisStep = i == steps - 1;
+                running = stepFrame(fixedDt > 0 ? fixedDt : realTime.step());
             }
         }
         // Every clean end (window closed, Exit, a quit action, the last frame) keeps
-        // what the player did, such as the first-run marker and the ad unlocks.
+        // what the player did, such as the first-run marker and the ad unlocks, and
+        // where the window stood.
+        if (window) storeWindowPlace(settings, window->place());
         world.saveSettings();
     } catch (const HarnessError& e) {
         fail(e.what());

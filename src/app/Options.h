@@ -14,6 +14,7 @@ struct Options {
     std::string script;
     std::string trace;
     int width = 1280, height = 720;
+    bool sizeGiven = false;   // --size: the window takes it, not the stored place
     std::string prefs;        // settings file; empty: the default place
     std::string scene;        // empty: the bundled scene
     std::string audioOut;     // headless: WAV file of the mixed sound

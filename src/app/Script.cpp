@@ -182,7 +182,8 @@ std::string describeJsonError(const json::exception& e) {
 /// Key names the engine's input knows: "A".."Z", "0".."9", "F1".."F12" and these.
 bool knownKey(const std::string& k) {
     static const std::set<std::string> named = {"Escape", "LeftShift", "RightShift", "LeftControl", "Space", "Return",
-                                                "Tab",    "Backspace", "Up",         "Down",        "Left",  "Right"};
+                                                "Tab",    "Backspace", "Up",         "Down",        "Left",  "Right",
+                                                "LeftAlt", "RightAlt"};
     if (k.size() == 1) return (k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= '0' && k[0] <= '9');
     if (k.size() >= 2 && k.size() <= 3 && k[0] == 'F' && k.find_first_not_of("0123456789", 1) == std::string::npos) {
         int n = std::stoi(k.substr(1));

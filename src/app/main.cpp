@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
             std::smatch m;
             if (!std::regex_match(size, m, std::regex("([0-9]{1,5})x([0-9]{1,5})")))
                 throw CLI::ValidationError("--size", "expected WxH, e.g. 1280x720, got " + size);
+            o.sizeGiven = true;
             o.width = std::stoi(m[1]);
             o.height = std::stoi(m[2]);
             if (o.width < 16 || o.height < 16 || o.width > 8192 || o.height > 8192)
