@@ -3,7 +3,10 @@
 docs/PERFORMANCE.md with the machine it came from. Every row is a ratio of figures
 measured in the same run of fw_bench.
 
-usage: table.py OUT.md MAIN.json TWO_THREADS.json STARTUP.json
+usage: table.py OUT.md MAIN.json TWO_THREADS.json STARTUP.json [PEERS.json ...]
+
+PEERS are the peer programs' runs (bench/peers): their rows, measured in the same
+command as the rest, are read from there; a missing file leaves its row "not run".
 """
 import json
 import os
@@ -106,8 +109,9 @@ def main():
     out, main_json, two_json = sys.argv[1:4]
     ctx, r = load(main_json)
     _, r2 = load(two_json) if os.path.exists(two_json) else ({}, {})
-    if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
-        r.update(load(sys.argv[4])[1])
+    for extra in sys.argv[4:]:
+        if os.path.exists(extra):
+            r.update(load(extra)[1])
     rows = []
 
     def row(n, what, ratio, target, met, notes=""):
@@ -125,8 +129,18 @@ def main():
                 f"{probe:.2f} of the SoA probe; {triad:.2f} of the triad's bandwidth",
                 "≥ 0.8 of the probe at 1 M" if n == 1000000 else "", probe >= 0.8 if n == 1000000 else None,
                 f"{u['particles_per_s'] / 1e6:.0f} M particles/s")
-    row("2", "full particle frame against Irrlicht's CPU particles, per core", "not run", "≥ 10×", None,
-        "needs libirrlicht-dev and a port of the emitter settings; not built in this session")
+    # 2. the full particle frame against Irrlicht
+    for n in (10000, 100000):
+        e, i = find(r, f"BM_EngineParticleFrame/{n}"), find(r, f"BM_IrrlichtParticleFrame/{n}")
+        label = f"{n // 1000} k"
+        if e and i and "error" not in e and "error" not in i:
+            ratio = e["particles_per_s"] / i["particles_per_s"]
+            row("2", f"full particle frame, {label} live particles, one thread, against Irrlicht 1.8 (null driver)",
+                f"{ratio:.2f}× Irrlicht's particles per second", "≥ 10×", ratio >= 10,
+                f"{e['particles_per_s'] / 1e6:.0f} M against {i['particles_per_s'] / 1e6:.0f} M particles/s")
+        elif n == 100000:
+            why = (i or {}).get("error") or "libirrlicht-dev not installed (scripts/bench.sh installs it as root or with sudo)"
+            row("2", "full particle frame against Irrlicht's CPU particles, per core", "not run", "≥ 10×", None, why)
 
     # 3. finale
     f = find(r, "BM_Finale")

@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release, build/bench) and runs them: once with every
-# rasteriser thread, once with LP_NUM_THREADS=2 for the render rows. Prints the table
-# and writes it to docs/PERFORMANCE.md. Without a display the window rows run under
-# xvfb-run. FW_JOBS caps the build's parallel jobs.
+# rasteriser thread, once with LP_NUM_THREADS=2 for the render rows, then the peers
+# (bench/peers: Irrlicht's particles). Prints the table and writes it to
+# docs/PERFORMANCE.md. Without a display the window rows run under xvfb-run. FW_JOBS
+# caps the build's parallel jobs. The peers are installed here, not by setup.sh: the
+# game and its tests never need them; a peer that cannot be installed leaves its row
+# "not run".
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+
+# Installs the Debian packages given that are missing, as root or with sudo.
+install_debs() {
+  local missing=() p sudo=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo > /dev/null || { echo "bench: need root or sudo to install ${missing[*]}" >&2; return 1; }
+    sudo=sudo
+  fi
+  echo "bench: installing the peers' ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+install_debs libirrlicht-dev || echo "bench: no Irrlicht; its row stays empty" >&2
 jobs=${FW_JOBS:-4}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 dir="$here/build/bench"
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_BENCH=ON -DFW_TESTS=OFF > /dev/null
-cmake --build "$dir" -j "$jobs" --target fw_bench fireworks
+targets=(fw_bench fireworks)
+grep -q '^build bench/fw_bench_irrlicht:' "$dir/build.ninja" && targets+=(fw_bench_irrlicht)
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 run() {
@@ -27,5 +49,10 @@ echo "== benchmarks, every rasteriser thread"
 echo "== render rows, LP_NUM_THREADS=2"
 LP_NUM_THREADS=2 "$dir/bench/fw_bench" --benchmark_filter='BM_Clear|BM_Render|BM_FinaleRender' \
   --benchmark_out="$out/two.json" --benchmark_out_format=json
+if [ -x "$dir/bench/fw_bench_irrlicht" ]; then
+  echo "== peer: Irrlicht's CPU particles against the full particle frame, one thread"
+  "$dir/bench/fw_bench_irrlicht" --benchmark_out="$out/irrlicht.json" --benchmark_out_format=json
+fi
 echo
-python3 "$here/bench/table.py" "$here/docs/PERFORMANCE.md" "$out/main.json" "$out/two.json" "$out/startup.json"
+python3 "$here/bench/table.py" "$here/docs/PERFORMANCE.md" "$out/main.json" "$out/two.json" "$out/startup.json" \
+  "$out/irrlicht.json"
