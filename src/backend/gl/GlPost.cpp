@@ -35,8 +35,9 @@ uniform sampler2D uSrc;
 uniform vec2 uTexel;
 uniform vec2 uThreshold;  // threshold, knee
 vec3 bright(vec2 uv) {
-    // Clamped first, so one float overflow cannot spread a square of white.
-    vec3 c = min(texture(uSrc, uv).rgb, vec3(64.0));
+    // Clamped first, so one float overflow or a flash of a few pixels cannot spread a
+    // square of white through the box filters.
+    vec3 c = min(texture(uSrc, uv).rgb, vec3(12.0));
     float peak = max(c.r, max(c.g, c.b));
     float t = uThreshold.x, k = max(uThreshold.y, 1e-4);
     float soft = clamp(peak - t + k, 0.0, 2.0 * k);

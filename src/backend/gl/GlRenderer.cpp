@@ -23,9 +23,6 @@ constexpr int kMaxPoint = LightSlots::kMaxPoint;
 constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
-// Sparks and flashes drawn into half floats shine this much brighter than their byte
-// colours, so the tone curve burns them white at the core and the glow picks them up.
-constexpr float kSpriteGain = 2.0f, kCoreGain = 8.0f;
 constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
@@ -123,7 +120,24 @@ void discLayer(uint8_t* out) {
         }
 }
 
-float layerHot(const std::string& name) { return name == "spark" ? 0.7f : 0.0f; }
+float layerHot(const std::string& name) {
+    if (name == "spark") return 0.7f;
+    return name == "crackle" ? 0.35f : 0.0f;
+}
+// Crackle pops flicker, each on its own beat: most frames a faint spark, some a flash.
+float layerFlicker(const std::string& name) { return name == "crackle" ? 1.0f : 0.0f; }
+
+// How additive sprites are drawn. Into half floats they shine brighter than their byte
+// colours, so the tone curve burns them white at the core and the glow picks them up.
+// By day a bright sky would wash them out to white: they shine less and cover part of
+// what is behind them, so their colour reads against the sky.
+struct SpriteLook {
+    float gain, coreGain, cover;
+};
+SpriteLook spriteLook(const eng::RenderFrame& f, bool floatTarget) {
+    if (!f.nightSky) return {floatTarget ? 1.3f : 1.0f, 1.0f, 1.0f};
+    return {floatTarget ? 2.0f : 1.0f, floatTarget ? 8.0f : 1.0f, 0.0f};
+}
 
 // Night: sparks on a dark sky glow widely. Day: only what outshines the sky blooms,
 // and less of it.
@@ -383,10 +397,11 @@ void GlRenderer::buildParticleArray() {
     const size_t layerBytes = size_t(kLayerSize) * kLayerSize * 4;
     std::vector<uint8_t> texels(layerBytes * size_t(layers));
     discLayer(texels.data());
-    float hot[kMaxLayers] = {0.25f};
+    float hot[kMaxLayers] = {0.25f}, flicker[kMaxLayers] = {};
     for (int i = 1; i < layers; ++i) {
         resampleLayer(*eng::findTexture(layerNames_[size_t(i - 1)]), &texels[layerBytes * size_t(i)]);
         hot[i] = layerHot(layerNames_[size_t(i - 1)]);
+        flicker[i] = layerFlicker(layerNames_[size_t(i - 1)]);
     }
     glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -399,6 +414,7 @@ void GlRenderer::buildParticleArray() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glUseProgram(particle_.id);
     glUniform1fv(particle_.loc("uHot"), kMaxLayers, hot);
+    glUniform1fv(particle_.loc("uFlicker"), kMaxLayers, flicker);
 }
 
 void GlRenderer::render(const eng::RenderFrame& f) {
@@ -663,6 +679,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     glUseProgram(particle_.id);
     glUniformMatrix4fv(particle_.loc("uView"), 1, GL_FALSE, f.view.m);
     glUniformMatrix4fv(particle_.loc("uProjection"), 1, GL_FALSE, f.projection.m);
+    glUniform1f(particle_.loc("uTime"), f.time);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
@@ -680,9 +697,10 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         glVertexAttribIPointer(2, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(PackedParticle, rotLayer)));
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedParticle, rgba)));
         glUniform1i(particle_.loc("uAdditive"), additive ? 1 : 0);
-        if (stats_.floatTarget) glUniform2f(particle_.loc("uGain"), kSpriteGain, kCoreGain);
-        else glUniform2f(particle_.loc("uGain"), 1.0f, 1.0f);
-        if (additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        const SpriteLook s = spriteLook(f, stats_.floatTarget);
+        glUniform2f(particle_.loc("uGain"), s.gain, s.coreGain);
+        glUniform1f(particle_.loc("uCover"), s.cover);
+        if (additive) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
         ++stats_.drawCalls;

@@ -40,9 +40,11 @@
 //
 // Colours are taken as they are (no sRGB conversion), and come out as they went in up
 // to the tone curve's knee; particle colours are stored in bytes, so they clip at 1. Additive output is premultiplied (colour times alpha
-// added), and the "spark" texture also adds a white-hot core so bright sparks burn
-// white at the centre and coloured at the rim. The target's alpha stays 1: blending
-// never writes alpha.
+// added), and the "spark" and "crackle" textures also add a white-hot core so bright
+// sparks burn white at the centre and coloured at the rim; "crackle" sprites flicker,
+// each on its own beat (a hash of its place in the draw and the frame time). By day
+// additive sprites also cover part of what is behind them, so they keep their colour
+// on the bright sky. The target's alpha stays 1: blending never writes alpha.
 #pragma once
 #include <map>
 #include <memory>

@@ -199,6 +199,8 @@ layout(location = 3) in vec4 iColor;      // bytes, normalised
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform float uHot[16];                   // white-hot core strength per layer
+uniform float uFlicker[16];               // depth of the per-particle flicker per layer
+uniform float uTime;
 out vec3 vUv;
 out vec4 vColor;
 out float vHot;
@@ -214,6 +216,18 @@ void main() {
     vUv = vec3(corner + 0.5, float(layer));
     vColor = iColor;
     vHot = uHot[layer] * iColor.a;
+    if (uFlicker[layer] > 0.0) {
+        // A hash of the particle's place in the draw and a 40 Hz beat shifted per particle.
+        uint id = uint(gl_InstanceID) * 2654435769u;
+        uint h = id ^ uint(uTime * 40.0 + float(id >> 26));
+        h = (h ^ (h >> 15)) * 2246822519u;
+        h = (h ^ (h >> 13)) * 3266489917u;
+        float r = float((h ^ (h >> 16)) & 1023u) / 1023.0;
+        float pop = r > 0.6 ? 1.0 + 4.0 * (r - 0.6) : 0.1;
+        float k = mix(1.0, pop, uFlicker[layer]);
+        vColor.rgb *= k;
+        vHot *= k;
+    }
 }
 )";
 
@@ -224,13 +238,14 @@ in float vHot;
 out vec4 fragColor;
 uniform sampler2DArray uTex;
 uniform int uAdditive;
-uniform vec2 uGain;  // additive sprites' colour and white core: above 1 into a float target, so they bloom
+uniform vec2 uGain;   // additive sprites' colour and white core: above 1 into a float target, so they bloom
+uniform float uCover; // share of what is behind an additive sprite it covers: 0 at night (pure light)
 void main() {
     vec4 t = texture(uTex, vUv);
     if (uAdditive != 0) {
         float a = t.a * vColor.a;
         float core = t.a * t.a;
-        fragColor = vec4(vColor.rgb * t.rgb * (a * uGain.x) + vec3(vHot * core * core * uGain.y), 0.0);
+        fragColor = vec4(vColor.rgb * t.rgb * (a * uGain.x) + vec3(vHot * core * core * uGain.y), a * uCover);
     } else {
         fragColor = vec4(vColor.rgb * t.rgb, vColor.a * t.a);
     }

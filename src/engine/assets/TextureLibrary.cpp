@@ -28,6 +28,17 @@ TextureData spark() {
     });
 }
 
+// A micro-flash: a hard white point with four short rays; the renderer flickers it.
+TextureData crackle() {
+    return makeTexture("crackle", 64, 64, false, 2, [](float u, float v) {
+        float dx = std::fabs(u - 0.5f), dy = std::fabs(v - 0.5f), r = radius(u, v);
+        float core = std::exp(-(r / 0.05f) * (r / 0.05f));
+        float halo = 0.25f * std::exp(-(r / 0.14f) * (r / 0.14f));
+        float rays = 0.45f * (std::exp(-dx / 0.01f) * std::exp(-dy / 0.09f) + std::exp(-dy / 0.01f) * std::exp(-dx / 0.09f));
+        return Color{1, 1, 1, clamp01(core + halo + rays) * smoothstep(0.5f, 0.36f, r)};
+    });
+}
+
 TextureData smoke() {
     return makeTexture("smoke", 128, 128, false, 1, [](float u, float v) {
         float r = radius(u, v);
@@ -101,7 +112,7 @@ struct Registry {
             const char* name;
             TextureData (*make)();
         };
-        for (const Own& o : {Own{"glow", glow}, {"ground", ground}, {"scorch", scorch}, {"smoke", smoke}, {"spark", spark}})
+        for (const Own& o : {Own{"crackle", crackle}, {"glow", glow}, {"ground", ground}, {"scorch", scorch}, {"smoke", smoke}, {"spark", spark}})
             makers.emplace(o.name, Maker{o.make, nullptr, {}, false});
     }
 };

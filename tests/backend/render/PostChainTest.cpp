@@ -169,3 +169,47 @@ TEST(ToneCurve, LinearToTheKneeThenRollsOffBelowOne) {
 }
 
 }  // namespace
+
+namespace {
+
+using SpriteLook = rtest::OffscreenTest<W, H>;
+
+TEST_F(SpriteLook, CrackleFlickersPerParticleAndOverTime) {
+    // Twenty identical crackle sprites in a row: some flash, some are faint, and the
+    // pattern moves on with time.
+    rtest::glowOff(*renderer);
+    RenderFrame f = rtest::frameFrom(W, H, kCamera);
+    std::vector<Vec3> row;
+    for (int i = 0; i < 20; ++i) row.push_back({float(i) * 0.22f - 2.1f, 0, 0});
+    f.particles.push_back(sparks("crackle", row, 0.2f, {1, 1, 0.9f, 1}));
+    auto levels = [&](float time) {
+        f.time = time;
+        Image img = draw(f);
+        std::vector<int> lum;
+        for (Vec3 p : row) {
+            int x = 0, y = 0;
+            EXPECT_TRUE(rtest::toPixel(f, p, x, y));
+            lum.push_back(img.at(x, y).lum());
+        }
+        return lum;
+    };
+    std::vector<int> a = levels(1.0f), b = levels(1.3f);
+    auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+    EXPECT_GT(*hi, 200) << "flashes burn white";
+    EXPECT_LT(*lo, *hi / 3) << "others are faint at the same moment";
+    EXPECT_NE(a, b) << "the flicker moves on";
+}
+
+TEST_F(SpriteLook, DaySparksKeepTheirColourOnTheSky) {
+    RenderFrame f = rtest::frameFrom(W, H, kCamera, {-20, 0, 0});
+    f.nightSky = false;
+    const Vec3 at{0, 1.45f, 4};  // up on the sky, in front of the camera
+    f.particles.push_back(sparks("spark", {at}, 1.5f, {1, 0.15f, 0.1f, 1}));
+    Image img = draw(f);
+    int x = 0, y = 0;
+    ASSERT_TRUE(rtest::toPixel(f, at + Vec3{0.15f, 0, 0}, x, y));
+    rtest::Rgb p = img.at(x, y);
+    EXPECT_GT(p.r, p.b + 40) << "red on the blue sky, not washed out to white";
+}
+
+}  // namespace
