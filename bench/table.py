@@ -185,8 +185,22 @@ def main():
                 f"{fr:.1f} ms render + {sim:.2f} ms simulation = {1000 / total:.0f} fps",
                 "≥ 55 fps with 2 threads" if met is not None else "", met,
                 f"{b.get('particles', 0) / 1000:.0f} k particles at the low preset's densities")
-    row("5", "largest count at 55 fps against fireworks-js in headless Chromium", "not run", "≥ 10×", None,
-        "needs fireworks-js, playwright-core and Debian's chromium; not set up in this session")
+    # 5. the largest count at 55 fps against fireworks-js
+    js = find(r, "BM_FireworksJsHold55")
+    black, staged = find(r2, "BM_Hold55/0"), find(r2, "BM_Hold55/1")
+    if js and black and "error" not in black:
+        ours, theirs = black["max_particles_55fps"], js["max_particles_55fps"]
+        ratio = ours / theirs if theirs else None
+        extra = ""
+        if staged and "error" not in staged:
+            extra = f"; over the stage {staged['max_particles_55fps'] / 1000:.1f} k"
+        row("5", "largest live count at 55 fps, 540×960 low, LP_NUM_THREADS=2, against fireworks-js in headless Chromium",
+            f"{fmt(ratio)}× fireworks-js's count" if ratio else "—", "≥ 10×", ratio >= 10 if ratio else None,
+            f"{ours / 1000:.1f} k sparks over black{extra}, against {theirs:.0f} ({js.get('browser', 'Chromium')}, "
+            f"software canvas)")
+    else:
+        why = "fireworks-js did not run (npm, chromium or playwright-core missing)" if not js else "our ramp did not run"
+        row("5", "largest count at 55 fps against fireworks-js in headless Chromium", "not run", "≥ 10×", None, why)
 
     # 6. start-up
     for arg, what, bare in ((0, "headless", "bare EGL context"), (1, "window", "bare SDL GL window")):

@@ -1,0 +1,120 @@
+// Row 5, our side: the largest live particle count whose frames, simulation and
+// rendering together, hold 55 per second at 540 x 960 on the low preset. Run it with
+// LP_NUM_THREADS=2 (scripts/bench.sh does). The show is a steady spray of sparks in
+// front of the start-up camera, over black as the browser peer draws (arg 0) or over
+// the stage (arg 1); a frame is the spray's simulate and collect, the stage's gather
+// and the render, waited for with glFinish.
+// The count goes up by half each level, then three halvings between the last level
+// that held and the first that did not, as the browser peer does. FW_BENCH_VERBOSE=1
+// prints each level.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BenchStage.h"
+#include "backend/egl/OffscreenContext.h"
+#include "backend/gl/GlApi.h"
+#include "engine/particles/ParticleSim.h"
+#include "engine/render/RenderComponents.h"
+
+namespace bench {
+namespace {
+
+constexpr int kW = 540, kH = 960;
+
+struct Spray {
+    eng::ParticleParams p;
+    eng::ParticleSim sim{9};
+    eng::Mat4 at;
+    explicit Spray(int n, const eng::Vec3& centre) : at(eng::Mat4::trs(centre, eng::Quat::identity(), {1, 1, 1})) {
+        p.duration = 1000;
+        p.emissionRate = float(n) / 2;  // mean life 2 s: n alive
+        p.lifetimeMin = 1.5f, p.lifetimeMax = 2.5f;
+        p.speedMin = 3, p.speedMax = 6;
+        p.sizeMin = 0.2f, p.sizeMax = 0.4f;
+        p.shape = eng::EmitShape::Sphere;
+        p.shapeRadius = 1;
+        p.gravity = 0.3f;
+        p.startColor = eng::Gradient::twoColor({1, 0.6f, 0.2f, 1}, {1, 1, 1, 1});
+        p.colorOverLifetime = eng::Gradient::twoColor({1, 1, 1, 1}, {1, 1, 1, 0});
+        p.maxParticles = n * 2;
+        p.texture = "spark";
+        sim.play();
+        for (int i = 0; i < 160; ++i) sim.simulate(float(kFrame), p, at);  // past the longest life
+    }
+};
+
+void BM_Hold55(benchmark::State& st) {
+    static Stage stage;
+    std::string err;
+    auto r = backend::OffscreenContext::createOffscreenRenderer(kW, kH, &err);
+    if (!r) {
+        st.SkipWithError(("no offscreen renderer: " + err).c_str());
+        return;
+    }
+    r->setQuality(eng::qualitySettings(eng::Quality::Low));
+    const bool onStage = st.range(0) == 1;
+    const eng::RenderFrame empty = eng::gatherRenderFrame(stage.world, kW, kH);
+    const eng::Vec3 fwd{empty.view.at(2, 0), empty.view.at(2, 1), empty.view.at(2, 2)};
+    const eng::Vec3 centre = empty.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0};
+    const double budget = 1.0 / 55;
+    // Mean seconds a frame over 30 frames with n live particles; `live` gets the count.
+    auto level = [&](int n, double* live) {
+        Spray spray(n, centre);
+        eng::ParticleBatch sparks;
+        sparks.texture = "spark";
+        double total = 0, count = 0;
+        for (int i = -3; i < 30; ++i) {  // the first frames build buffers
+            auto t0 = std::chrono::steady_clock::now();
+            spray.sim.simulate(float(kFrame), spray.p, spray.at);
+            eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
+            if (!onStage) {
+                f.meshes.clear(), f.lights.clear(), f.particles.clear(), f.ui = nullptr;
+                f.nightSky = false;
+                f.clearColor = {0, 0, 0, 1};
+            }
+            sparks.particles.clear();
+            spray.sim.collect(spray.p, spray.at, sparks.particles);
+            f.particles.push_back(sparks);
+            r->render(f);
+            glFinish();
+            if (i < 0) continue;
+            total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            count += double(spray.sim.count());
+        }
+        *live = count / 30;
+        if (std::getenv("FW_BENCH_VERBOSE")) std::fprintf(stderr, "hold55: %d particles, %.1f ms\n", n, total / 30 * 1000);
+        return total / 30;
+    };
+    double bestLive = 0, bestMs = 0;
+    for (auto _ : st) {
+        int good = 0, bad = 0;
+        double live = 0;
+        for (double n = 1000; n < 4e6; n *= 1.5) {
+            double s = level(int(n), &live);
+            if (s > budget) {
+                bad = int(n);
+                break;
+            }
+            good = int(n), bestLive = live, bestMs = s * 1000;
+        }
+        for (int i = 0; bad && i < 3; ++i) {
+            int mid = (good + bad) / 2;
+            double s = level(mid, &live);
+            if (s <= budget)
+                good = mid, bestLive = live, bestMs = s * 1000;
+            else
+                bad = mid;
+        }
+    }
+    const char* t = std::getenv("LP_NUM_THREADS");
+    st.counters["max_particles_55fps"] = bestLive;
+    st.counters["frame_ms_at_max"] = bestMs;
+    st.counters["lp_threads"] = t ? std::atof(t) : 0;
+}
+BENCHMARK(BM_Hold55)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bench
