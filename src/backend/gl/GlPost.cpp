@@ -79,8 +79,11 @@ const float kKnee = 0.6;
 void main() {
     vec3 c = texture(uScene, vUv).rgb + uStrength * texture(uBloom, vUv).rgb;
     c = max(c * uExposure, vec3(0.0));
-    vec3 over = max(c - vec3(kKnee), vec3(0.0));
-    c = min(c, vec3(kKnee)) + (1.0 - kKnee) * (vec3(1.0) - exp(-over / (1.0 - kKnee)));
+    // The curve on the brightest channel keeps the hue: a dense red burst stays red.
+    // Only far above white does light burn towards white.
+    float m = max(c.r, max(c.g, c.b));
+    float t = m <= kKnee ? m : kKnee + (1.0 - kKnee) * (1.0 - exp(-(m - kKnee) / (1.0 - kKnee)));
+    c = mix(c * (t / max(m, 1e-5)), vec3(t), clamp((m - 2.0) * 0.05, 0.0, 0.5));
     // Interleaved gradient noise, half a step either way: smooth skies stay smooth in bytes.
     float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(c + (n - 0.5) / 255.0, 1.0);
@@ -102,6 +105,14 @@ float toneCurve(float x) {
     x = std::max(x, 0.0f);
     if (x <= kToneKnee) return x;
     return kToneKnee + (1 - kToneKnee) * (1 - std::exp(-(x - kToneKnee) / (1 - kToneKnee)));
+}
+
+std::array<float, 3> toneMap(float r, float g, float b) {
+    r = std::max(r, 0.0f), g = std::max(g, 0.0f), b = std::max(b, 0.0f);
+    const float m = std::max({r, g, b}), t = toneCurve(m);
+    const float k = t / std::max(m, 1e-5f), burn = std::clamp((m - 2.0f) * 0.05f, 0.0f, 0.5f);
+    auto one = [&](float c) { return c * k + (t - c * k) * burn; };
+    return {one(r), one(g), one(b)};
 }
 
 std::unique_ptr<GlPost> GlPost::create(std::string* error) {

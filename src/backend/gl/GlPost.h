@@ -11,9 +11,12 @@
 //      also the upscale of a reduced render scale), times the exposure, through the
 //      tone curve, with a dither of half a step so gradients do not band.
 // The tone curve is linear up to a knee and rolls off above it towards 1, so the
-// scene's own colours stay as authored and only highlights are compressed.
+// scene's own colours stay as authored and only highlights are compressed. It is
+// taken on the brightest channel and scales all three, so hues survive; light far
+// above white burns part of the way to white.
 // Needs the renderer's current GL 3.3 context for its whole life.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@ struct PostLook {
 /// smooth roll-off that reaches 1 only at infinity.
 constexpr float kToneKnee = 0.6f;
 float toneCurve(float x);
+/// The composite's mapping of a scene colour (before dithering).
+std::array<float, 3> toneMap(float r, float g, float b);
 
 class GlPost {
 public:

@@ -22,7 +22,8 @@
 //   3. opaque meshes, instanced: one draw per mesh shape and material look (texture,
 //      lit, highlight, winding), lit by the ambient colour, up to 4 directional (their
 //      diffuse light per vertex) and the quality's cap of point or spot lights, the
-//      strongest (LightSlots.h); materials with a highlight strength of 0.05 or less
+//      strongest (LightSlots.h), which lend surfaces only 40% of their own colour so
+//      a burst's pool on the ground stays near neutral; materials with a highlight strength of 0.05 or less
 //      get no highlights; closed meshes are culled, flat ones drawn two-sided; every
 //      mesh fades with distance into the sky's horizon colour (fog);
 //   4. alpha and additive meshes back to front, depth write off, a small polygon

@@ -147,6 +147,7 @@ uniform float uSpecular;
 uniform vec3 uFogColor;     // the sky's horizon colour
 uniform float uFogDensity;  // per metre
 const float kShininess = 32.0;
+const float kPoolSaturation = 0.4;  // share of a point light's own colour that surfaces keep
 
 void main() {
     vec4 albedo = vColor * texture(uTex, vUv);
@@ -174,8 +175,12 @@ void main() {
                     att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
                 }
                 float ndl = max(dot(n, l), 0.0);
-                diffuse += uPointColor[i] * (ndl * att);
-                if (ndl > 0.0 && shiny) shine += uPointColor[i] * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
+                // Surfaces take a burst's colour only in part: coloured light times a
+                // coloured ground would turn it into patches of pure hue.
+                vec3 c = uPointColor[i];
+                c = mix(vec3(dot(c, vec3(0.3, 0.59, 0.11))), c, kPoolSaturation);
+                diffuse += c * (ndl * att);
+                if (ndl > 0.0 && shiny) shine += c * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
             }
         }
         rgb = albedo.rgb * diffuse + shine * uSpecular;

@@ -87,8 +87,9 @@ int blockLum(const Image& img, const RenderFrame& f, Vec3 world) {
 
 /// The bytes a colour comes out as, through the composite's tone curve.
 Rgb expected(Color c) {
-    auto b = [](float v) { return int(std::lround(backend::toneCurve(v) * 255)); };
-    return {b(c.r), b(c.g), b(c.b)};
+    auto m = backend::toneMap(c.r, c.g, c.b);
+    auto b = [](float v) { return int(std::lround(v * 255)); };
+    return {b(m[0]), b(m[1]), b(m[2])};
 }
 
 void expectNear(Rgb got, Rgb want, int tol, const char* what) {

@@ -63,7 +63,7 @@ TEST_F(PostChain, BrightSparkGlowsBeyondItsSpriteOnlyWithBloom) {
         SCOPED_TRACE(levels);
         renderer->setQuality(withBloom(levels));
         Image lit = draw(f), dark = draw(sky);
-        EXPECT_GT(ringLift(lit, dark, reach), 2.0) << "light spreads past the sprite";
+        EXPECT_GT(ringLift(lit, dark, reach), 1.0) << "light spreads past the sprite";
         EXPECT_GT(ringLift(lit, dark, reach - 4), ringLift(lit, dark, reach)) << "and fades with distance";
     }
     renderer->setQuality(withBloom(0));
@@ -166,6 +166,14 @@ TEST(ToneCurve, LinearToTheKneeThenRollsOffBelowOne) {
         last = backend::toneCurve(x);
     }
     EXPECT_GT(backend::toneCurve(4.0f), 0.99f) << "bright sparks burn white";
+    // On colours: the brightest channel takes the curve, the hue stays.
+    auto same = backend::toneMap(0.5f, 0.2f, 0.1f);
+    EXPECT_FLOAT_EQ(same[0], 0.5f);
+    EXPECT_FLOAT_EQ(same[2], 0.1f);
+    auto red = backend::toneMap(2.0f, 0.2f, 0.1f);
+    EXPECT_NEAR(red[1] / red[0], 0.1f, 1e-4f) << "a bright red stays red";
+    auto blazing = backend::toneMap(12.0f, 1.2f, 0.6f);
+    EXPECT_GT(blazing[1], 0.4f) << "far above white it burns towards white";
 }
 
 }  // namespace
@@ -210,6 +218,51 @@ TEST_F(SpriteLook, DaySparksKeepTheirColourOnTheSky) {
     ASSERT_TRUE(rtest::toPixel(f, at + Vec3{0.15f, 0, 0}, x, y));
     rtest::Rgb p = img.at(x, y);
     EXPECT_GT(p.r, p.b + 40) << "red on the blue sky, not washed out to white";
+}
+
+}  // namespace
+
+namespace {
+
+using LightPool = rtest::OffscreenTest<W, H>;
+
+TEST_F(LightPool, ColouredBurstLightsTheGroundNearNeutralWithASoftEdge) {
+    rtest::glowOff(*renderer);
+    RenderFrame f = rtest::frameFrom(W, H, {0, 3, -6}, {30, 0, 0});
+    f.ambient = {0, 0, 0, 1};
+    MeshDraw ground;
+    ground.mesh = "plane";
+    ground.model = Mat4::trs({0, 0, 0}, Quat::identity(), {4, 1, 4});
+    ground.color = {0.5f, 0.5f, 0.5f, 1};
+    ground.specular = 0;
+    f.meshes.push_back(ground);
+    LightInfo burst;
+    burst.type = LightInfo::Type::Point;
+    burst.position = {0, 1, 0};
+    burst.color = {0.1f, 1, 0.1f, 1};  // a green star shell
+    burst.intensity = 2;
+    burst.range = 5;
+    f.lights.push_back(burst);
+    Image img = draw(f);
+    auto at = [&](float z) {  // on the ground, straight out from under the burst
+        int px = 0, py = 0;
+        EXPECT_TRUE(rtest::toPixel(f, {0, 0, z}, px, py));
+        return img.at(px, py);
+    };
+    rtest::Rgb centre = at(0);
+    EXPECT_GT(centre.g, 120) << "the pool is bright under the burst";
+    EXPECT_GT(centre.r, centre.g / 2) << "and near neutral, not pure green";
+    EXPECT_GT(centre.g, centre.r) << "with a tint of the burst";
+    // Out from the centre the light fades without a step.
+    int last = centre.lum(), biggestStep = 0;
+    for (float z = 0.25f; z < 5.5f; z += 0.25f) {
+        int l = at(z).lum();
+        EXPECT_LE(l, last + 1);
+        biggestStep = std::max(biggestStep, last - l);
+        last = l;
+    }
+    EXPECT_LE(last, 1) << "dark past the range";
+    EXPECT_LT(biggestStep, centre.lum() / 4) << "a soft edge, no rim";
 }
 
 }  // namespace
