@@ -91,13 +91,14 @@ eng::RenderFrame stageFrame(int w, int h, int n) {
     return f;
 }
 
-void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q) {
+void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, unsigned skip = 0) {
     Target& t = target();
     if (!t.ensure(f.width, f.height)) {
         st.SkipWithError(("no offscreen target: " + t.error).c_str());
         return;
     }
     t.renderer->setQuality(eng::qualitySettings(q));
+    t.renderer->skipPasses(skip);
     t.renderer->render(f);  // first use builds textures and shader variants
     glFinish();
     for (auto _ : st) {
@@ -110,6 +111,7 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q) {
     st.counters["particles"] = s.particles;
     st.counters["bytes_per_particle"] = s.particles ? double(s.particleBytes) / s.particles : 0;
     st.counters["lp_threads"] = lpThreads();
+    t.renderer->skipPasses(0);
 }
 
 void BM_Clear(benchmark::State& st) {
@@ -149,6 +151,24 @@ void BM_FinaleRender(benchmark::State& st) {
     render(st, finalePeakFrame(q), q);
 }
 BENCHMARK(BM_FinaleRender)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+
+// Where a frame's time goes: the same frame with passes left out (GlRenderer::Pass
+// bits; 128 drops the ground). Args: scene (0 the empty stage at 1280 x 720 medium,
+// 1 the finale's busiest frame at 540 x 960 low), passes skipped. Not in the table.
+void BM_RenderPasses(benchmark::State& st) {
+    const bool finale = st.range(0) == 1;
+    const eng::Quality q = finale ? eng::Quality::Low : eng::Quality::Medium;
+    if (finale && finalePeakFrame(q).width == 0) runFinale(q, 45, nullptr, nullptr, nullptr);
+    eng::RenderFrame f = finale ? finalePeakFrame(q) : stageFrame(1280, 720, 0);
+    const unsigned skip = unsigned(st.range(1));
+    if (skip & 128)
+        std::erase_if(f.meshes, [](const eng::MeshDraw& d) { return d.texture == "ground"; });
+    render(st, f, q, skip & 127);
+}
+BENCHMARK(BM_RenderPasses)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 128, 8, 16, 32, 64, 127}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 
 }  // namespace
 }  // namespace bench

@@ -444,11 +444,11 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         lights_ = LightSlots::fromFrame(f, quality_.maxPointLights);
         stats_.pointLights = lights_.pointCount;
         drawSky(f, float(h) / float(height_));
-        drawMeshes(f, false);
-        drawMeshes(f, true);
+        if (!(skip_ & OpaquePass)) drawMeshes(f, false);
+        if (!(skip_ & BlendedPass)) drawMeshes(f, true);
         drawParticles(f);
     }
-    if (usePost) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, postLook(f));
+    if (usePost && !(skip_ & PostPass)) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, postLook(f));
     // The UI goes on at full size, over the scaled scene, so text stays sharp.
     if (f.ui && width_ > 0 && height_ > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -481,9 +481,11 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
     glUniformMatrix4fv(sky_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
     glUniform1i(sky_.loc("uNight"), f.nightSky ? 1 : 0);
     glBindVertexArray(skyVao_);
-    glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-    if (f.nightSky) {
+    if (!(skip_ & SkyPass)) {
+        glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+    }
+    if (f.nightSky && !(skip_ & StarPass)) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
         glEnable(GL_PROGRAM_POINT_SIZE);
@@ -706,8 +708,8 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         ++stats_.drawCalls;
         ++stats_.particleDraws;
     };
-    draw(0, alphaCount, false);
-    draw(alphaCount, total - alphaCount, true);
+    if (!(skip_ & SmokePass)) draw(0, alphaCount, false);
+    if (!(skip_ & SparkPass)) draw(alphaCount, total - alphaCount, true);
     glBindVertexArray(emptyVao_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -82,6 +82,10 @@ public:
 
     const RenderStats& lastStats() const { return stats_; }
 
+    /// Passes a benchmark leaves out to time the rest; none in the game.
+    enum Pass : unsigned { SkyPass = 1, StarPass = 2, OpaquePass = 4, BlendedPass = 8, SmokePass = 16, SparkPass = 32, PostPass = 64 };
+    void skipPasses(unsigned mask) { skip_ = mask; }
+
 private:
     GlRenderer() = default;
     struct Program {
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<GlPost> post_;  // the scene's target, glow and tone mapping
 
     RenderStats stats_;
+    unsigned skip_ = 0;  // Pass bits
 };
 
 }  // namespace backend
