@@ -91,14 +91,16 @@ eng::RenderFrame stageFrame(int w, int h, int n) {
     return f;
 }
 
-void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, unsigned skip = 0) {
+void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, unsigned skip = 0,
+            const eng::QualitySettings* settings = nullptr, bool floats = true) {
     Target& t = target();
     if (!t.ensure(f.width, f.height)) {
         st.SkipWithError(("no offscreen target: " + t.error).c_str());
         return;
     }
-    t.renderer->setQuality(eng::qualitySettings(q));
+    t.renderer->setQuality(settings ? *settings : eng::qualitySettings(q));
     t.renderer->skipPasses(skip);
+    t.renderer->setFloatTargets(floats);
     t.renderer->render(f);  // first use builds textures and shader variants
     glFinish();
     for (auto _ : st) {
@@ -112,6 +114,7 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, uns
     st.counters["bytes_per_particle"] = s.particles ? double(s.particleBytes) / s.particles : 0;
     st.counters["lp_threads"] = lpThreads();
     t.renderer->skipPasses(0);
+    t.renderer->setFloatTargets(true);
 }
 
 void BM_Clear(benchmark::State& st) {
@@ -153,7 +156,8 @@ void BM_FinaleRender(benchmark::State& st) {
 BENCHMARK(BM_FinaleRender)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 // Where a frame's time goes: the same frame with passes left out (GlRenderer::Pass
-// bits; 128 drops the ground). Args: scene (0 the empty stage at 1280 x 720 medium,
+// bits; 128 drops the ground, 256 draws into bytes, not half floats, 512 turns the
+// glow off). Args: scene (0 the empty stage at 1280 x 720 medium,
 // 1 the finale's busiest frame at 540 x 960 low), passes skipped. Not in the table.
 void BM_RenderPasses(benchmark::State& st) {
     const bool finale = st.range(0) == 1;
@@ -163,10 +167,12 @@ void BM_RenderPasses(benchmark::State& st) {
     const unsigned skip = unsigned(st.range(1));
     if (skip & 128)
         std::erase_if(f.meshes, [](const eng::MeshDraw& d) { return d.texture == "ground"; });
-    render(st, f, q, skip & 127);
+    eng::QualitySettings qs = eng::qualitySettings(q);
+    if (skip & 512) qs.bloomLevels = 0;
+    render(st, f, q, skip & 127, &qs, !(skip & 256));
 }
 BENCHMARK(BM_RenderPasses)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 128, 8, 16, 32, 64, 127}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 128, 8, 16, 32, 64, 256, 512, 768, 127}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.3);
 

@@ -23,6 +23,7 @@ constexpr int kMaxPoint = LightSlots::kMaxPoint;
 constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
+constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rough
 constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
@@ -188,8 +189,9 @@ bool GlRenderer::init(std::string* error) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     sky_.id = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     star_.id = sky_.id ? linkProgram(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
-    mesh_.id = star_.id ? linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, error) : 0;
-    particle_.id = mesh_.id ? linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
+    // The ground's look: every frame draws it, and a failing compile shows here.
+    const bool meshOk = star_.id && meshProgram(true, false, 0, error);
+    particle_.id = meshOk ? linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     if (!particle_.id) return false;
     ui_ = GlUiPass::create(error);
     if (!ui_) return false;
@@ -217,8 +219,6 @@ bool GlRenderer::init(std::string* error) {
     glGenTextures(1, &particleArray_);
     glBindVertexArray(emptyVao_);
 
-    glUseProgram(mesh_.id);
-    glUniform1i(mesh_.loc("uTex"), 0);
     glUseProgram(particle_.id);
     glUniform1i(particle_.loc("uTex"), 0);
     glUseProgram(0);
@@ -295,8 +295,10 @@ GlRenderer::~GlRenderer() {
         if (a) glDeleteVertexArrays(1, &a);
     if (particleArray_) glDeleteTextures(1, &particleArray_);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    for (Program* p : {&sky_, &star_, &mesh_, &particle_})
+    for (Program* p : {&sky_, &star_, &particle_})
         if (p->id) glDeleteProgram(p->id);
+    for (auto& [key, p] : meshPrograms_)
+        if (p.id) glDeleteProgram(p.id);
 }
 
 void GlRenderer::resize(int w, int h) {
@@ -502,17 +504,52 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
     glBindVertexArray(emptyVao_);
 }
 
-void GlRenderer::setLights() {
+GlRenderer::Program* GlRenderer::meshProgram(bool lit, bool shiny, int pointLights, std::string* error) {
+    // Point lights round up to a bucket, so a show's changing count makes few programs;
+    // the slots past the count are dark (setFrameUniforms).
+    const int points = !lit ? 0 : pointLights <= 0 ? 0 : pointLights <= 2 ? pointLights : pointLights <= 4 ? 4 : 8;
+    shiny = lit && shiny;
+    const int key = (lit ? 1 : 0) | (shiny ? 2 : 0) | (points << 2);
+    if (auto it = meshPrograms_.find(key); it != meshPrograms_.end()) return it->second.id ? &it->second : nullptr;
+    const std::string source = "#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define SHINY " +
+                               std::to_string(shiny ? 1 : 0) + "\n#define POINTS " + std::to_string(points) + "\n" +
+                               shaders::kMeshFragment;
+    std::string why;
+    Program& p = meshPrograms_[key];
+    p.id = linkProgram(shaders::kMeshVertex, source.c_str(), &why);
+    if (!p.id) {
+        if (error) *error = why;
+        else warnOnce("a mesh look's program failed; its meshes are skipped: " + why);
+        return nullptr;
+    }
+    glUseProgram(p.id);
+    glUniform1i(p.loc("uTex"), 0);
+    return &p;
+}
+
+void GlRenderer::setFrameUniforms(Program& p, const eng::RenderFrame& f) {
     const LightSlots& l = lights_;
-    glUniform3f(mesh_.loc("uAmbient"), l.ambient.r, l.ambient.g, l.ambient.b);
-    glUniform3f(mesh_.loc("uCameraPos"), l.camera.x, l.camera.y, l.camera.z);
-    glUniform1i(mesh_.loc("uDirCount"), l.dirCount);
-    glUniform3fv(mesh_.loc("uDirDir"), kMaxDirectional, l.dirDir);
-    glUniform3fv(mesh_.loc("uDirColor"), kMaxDirectional, l.dirColor);
-    glUniform1i(mesh_.loc("uPointCount"), l.pointCount);
-    glUniform4fv(mesh_.loc("uPointPos"), kMaxPoint, l.pointPos);
-    glUniform3fv(mesh_.loc("uPointColor"), kMaxPoint, l.pointColor);
-    glUniform4fv(mesh_.loc("uPointSpot"), kMaxPoint, l.pointSpot);
+    const eng::Mat4 viewProj = f.projection * f.view;
+    glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
+    glUniform3f(p.loc("uAmbient"), l.ambient.r, l.ambient.g, l.ambient.b);
+    glUniform3f(p.loc("uCameraPos"), l.camera.x, l.camera.y, l.camera.z);
+    glUniform1i(p.loc("uDirCount"), l.dirCount);
+    glUniform3fv(p.loc("uDirDir"), kMaxDirectional, l.dirDir);
+    glUniform3fv(p.loc("uDirColor"), kMaxDirectional, l.dirColor);
+    // Slots past the count light nothing: no colour, and a point light's cone, so no
+    // spot axis of zero length is normalised.
+    float spot[kMaxPoint * 4];
+    std::memcpy(spot, l.pointSpot, sizeof spot);
+    float color[kMaxPoint * 3] = {};
+    std::memcpy(color, l.pointColor, sizeof(float) * 3 * size_t(l.pointCount));
+    for (int i = l.pointCount; i < kMaxPoint; ++i) spot[i * 4 + 3] = -2;
+    glUniform4fv(p.loc("uPointPos"), kMaxPoint, l.pointPos);
+    glUniform3fv(p.loc("uPointColor"), kMaxPoint, color);
+    glUniform4fv(p.loc("uPointSpot"), kMaxPoint, spot);
+    // The sky dome's horizon colours (GlShaders.h).
+    if (f.nightSky) glUniform3f(p.loc("uFogColor"), 0.04f, 0.055f, 0.12f);
+    else glUniform3f(p.loc("uFogColor"), 0.76f, 0.85f, 0.95f);
+    glUniform1f(p.loc("uFogDensity"), kFogDensity);
 }
 
 void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
@@ -565,14 +602,6 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
     }
     glUnmapBuffer(GL_ARRAY_BUFFER);
 
-    eng::Mat4 viewProj = f.projection * f.view;
-    glUseProgram(mesh_.id);
-    glUniformMatrix4fv(mesh_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
-    setLights();
-    // The sky dome's horizon colours (GlShaders.h).
-    if (f.nightSky) glUniform3f(mesh_.loc("uFogColor"), 0.04f, 0.055f, 0.12f);
-    else glUniform3f(mesh_.loc("uFogColor"), 0.76f, 0.85f, 0.95f);
-    glUniform1f(mesh_.loc("uFogDensity"), kFogDensity);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(blended ? GL_FALSE : GL_TRUE);
@@ -585,10 +614,22 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
     const GLsizei stride = kInstanceFloats * sizeof(float);
+    std::set<Program*> ready;  // programs given this frame's uniforms
+    Program* current = nullptr;
     for (size_t first = 0; first < items.size();) {
         size_t end = first + 1;
         while (end < items.size() && items[end].sameDraw(items[first])) ++end;
         const Item& it = items[first];
+        Program* prog = meshProgram(it.lit, it.specular > kShinyAbove, lights_.pointCount);
+        if (!prog) {
+            first = end;
+            continue;
+        }
+        if (prog != current) {
+            glUseProgram(prog->id);
+            current = prog;
+            if (ready.insert(prog).second) setFrameUniforms(*prog, f);
+        }
         glBindTexture(GL_TEXTURE_2D, it.tex);
         if (it.gm->closed) {
             glEnable(GL_CULL_FACE);
@@ -603,9 +644,8 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
             if (it.additive) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
             else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         }
-        glUniform1i(mesh_.loc("uLit"), it.lit ? 1 : 0);
-        glUniform1f(mesh_.loc("uSpecular"), it.specular);
-        glUniform1i(mesh_.loc("uAdditive"), it.additive ? 1 : 0);
+        glUniform1f(prog->loc("uSpecular"), it.specular);
+        glUniform1i(prog->loc("uAdditive"), it.additive ? 1 : 0);
         glBindVertexArray(it.gm->vao);
         // GL 3.3 has no base instance: the run's instances are found by moving the
         // attributes' start in the buffer.

@@ -25,7 +25,9 @@
 //      strongest (LightSlots.h), which lend surfaces only 40% of their own colour so
 //      a burst's pool on the ground stays near neutral; materials with a highlight strength of 0.05 or less
 //      get no highlights; closed meshes are culled, flat ones drawn two-sided; every
-//      mesh fades with distance into the sky's horizon colour (fog);
+//      mesh fades with distance into the sky's horizon colour (fog); each look has a
+//      program of its own (lit, highlights, the frame's point lights rounded up), made
+//      on first use, so a pixel pays for the lighting it gets and no more;
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
 //      offset so decals on the ground do not fight with it; neighbours that share a
 //      look still share a draw;
@@ -118,7 +120,8 @@ private:
     void drawSky(const eng::RenderFrame& f, float pointScale);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
-    void setLights();  // uploads lights_ to the mesh program
+    Program* meshProgram(bool lit, bool shiny, int pointLights, std::string* error = nullptr);
+    void setFrameUniforms(Program& p, const eng::RenderFrame& f);  // lights_, camera, fog
     void warnOnce(const std::string& what);
 
     int width_ = 0, height_ = 0;
@@ -127,7 +130,9 @@ private:
     std::string rendererName_;
     bool software_ = false;
     int maxSamples_ = 1;  // of this context
-    Program sky_, star_, mesh_, particle_;
+    Program sky_, star_, particle_;
+    // The mesh program of each look (lit, shiny, point-light bucket), made on first use.
+    std::map<int, Program> meshPrograms_;
     unsigned emptyVao_ = 0;  // the VAO bound at rest
     unsigned skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0, starVao_ = 0, starVbo_ = 0;
     int skyIndexCount_ = 0, starCount_ = 0;

@@ -124,6 +124,10 @@ void main() {
 }
 )";
 
+// Compiled once per look it is used with: LIT, SHINY and POINTS (the point and spot
+// lights of the frame, rounded up to 0, 1, 2, 4 or 8) are defined before it. On a
+// software rasteriser every branch and loop runs for every pixel under a mask, taken
+// or not, so a rough surface lit by no point light costs a texture read and the fog.
 inline const char* kMeshFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -133,13 +137,11 @@ in vec3 vFront;
 in vec3 vBack;
 out vec4 fragColor;
 uniform sampler2D uTex;
-uniform int uLit;
 uniform int uAdditive;
 uniform vec3 uCameraPos;
 uniform int uDirCount;
 uniform vec3 uDirDir[4];
 uniform vec3 uDirColor[4];
-uniform int uPointCount;     // capped by the quality preset
 uniform vec4 uPointPos[8];   // xyz position, w range
 uniform vec3 uPointColor[8];
 uniform vec4 uPointSpot[8];  // xyz direction, w cosine of the half angle; w < -1: a point light
@@ -152,39 +154,47 @@ const float kPoolSaturation = 0.4;  // share of a point light's own colour that 
 void main() {
     vec4 albedo = vColor * texture(uTex, vUv);
     vec3 rgb = albedo.rgb;
-    if (uLit != 0) {
-        vec3 diffuse = gl_FrontFacing ? vFront : vBack, shine = vec3(0.0);
-        bool shiny = uSpecular > 0.05;
-        if (shiny || uPointCount > 0) {
-            vec3 n = normalize(vNormal);
-            if (!gl_FrontFacing) n = -n;
-            vec3 v = normalize(uCameraPos - vWorldPos);
-            for (int i = 0; shiny && i < uDirCount; ++i) {
-                vec3 l = -normalize(uDirDir[i]);
-                if (dot(n, l) > 0.0) shine += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
-            }
-            for (int i = 0; i < uPointCount; ++i) {
-                vec3 toLight = uPointPos[i].xyz - vWorldPos;
-                float dist = max(length(toLight), 1e-4);
-                vec3 l = toLight / dist;
-                float x = dist / max(uPointPos[i].w, 1e-4);
-                float att = clamp(1.0 - x * x, 0.0, 1.0);
-                att *= att;
-                if (uPointSpot[i].w >= -1.0) {
-                    float c = dot(-l, normalize(uPointSpot[i].xyz));
-                    att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
-                }
-                float ndl = max(dot(n, l), 0.0);
-                // Surfaces take a burst's colour only in part: coloured light times a
-                // coloured ground would turn it into patches of pure hue.
-                vec3 c = uPointColor[i];
-                c = mix(vec3(dot(c, vec3(0.3, 0.59, 0.11))), c, kPoolSaturation);
-                diffuse += c * (ndl * att);
-                if (ndl > 0.0 && shiny) shine += c * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
-            }
-        }
-        rgb = albedo.rgb * diffuse + shine * uSpecular;
+#if LIT
+    vec3 diffuse = gl_FrontFacing ? vFront : vBack;
+#if SHINY || POINTS > 0
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+#endif
+#if SHINY
+    vec3 v = normalize(uCameraPos - vWorldPos), shine = vec3(0.0);
+    for (int i = 0; i < uDirCount; ++i) {
+        vec3 l = -normalize(uDirDir[i]);
+        if (dot(n, l) > 0.0) shine += uDirColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), kShininess);
     }
+#endif
+#if POINTS > 0
+    for (int i = 0; i < POINTS; ++i) {
+        vec3 toLight = uPointPos[i].xyz - vWorldPos;
+        float dist = max(length(toLight), 1e-4);
+        vec3 l = toLight / dist;
+        float x = dist / max(uPointPos[i].w, 1e-4);
+        float att = clamp(1.0 - x * x, 0.0, 1.0);
+        att *= att;
+        if (uPointSpot[i].w >= -1.0) {
+            float c = dot(-l, normalize(uPointSpot[i].xyz));
+            att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
+        }
+        float ndl = max(dot(n, l), 0.0);
+        // Surfaces take a burst's colour only in part: coloured light times a
+        // coloured ground would turn it into patches of pure hue.
+        vec3 c = uPointColor[i];
+        c = mix(vec3(dot(c, vec3(0.3, 0.59, 0.11))), c, kPoolSaturation);
+        diffuse += c * (ndl * att);
+#if SHINY
+        if (ndl > 0.0) shine += c * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));
+#endif
+    }
+#endif
+    rgb = albedo.rgb * diffuse;
+#if SHINY
+    rgb += shine * uSpecular;
+#endif
+#endif
     // Air between the eye and the surface: far ground fades into the horizon, so the
     // stage has no hard edge against the sky; the fireworks near the camera keep their
     // colour. Additive surfaces fade out instead.
