@@ -9,6 +9,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+# The JDK of the JVM host (--host jvm), for CMake's FindJNI and the game.
+export JAVA_HOME=${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-$(dpkg --print-architecture 2>/dev/null || echo amd64)}
 
 # Installs the Debian packages given that are missing, as root or with sudo.
 install_debs() {

@@ -5,6 +5,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+# The JDK of the JVM host (--host jvm), for CMake's FindJNI and the game.
+export JAVA_HOME=${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-$(dpkg --print-architecture 2>/dev/null || echo amd64)}
 cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_WERROR=ON -DFW_TESTS=ON > /dev/null
 cmake --build "$here/build/release" --target fireworks
 exec "$here/build/release/fireworks" "$@"

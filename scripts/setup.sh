@@ -10,6 +10,7 @@ PKGS=(
   libfreetype-dev fonts-wqy-microhei fonts-dejavu-core
   xvfb xauth xdotool sox
   clang-14 libclang-rt-14-dev
+  openjdk-17-jdk-headless
 )
 missing=()
 for p in "${PKGS[@]}"; do

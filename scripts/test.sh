@@ -6,6 +6,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
+# The JDK of the JVM host (--host jvm), for CMake's FindJNI and the game.
+export JAVA_HOME=${JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-$(dpkg --print-architecture 2>/dev/null || echo amd64)}
 jobs=${FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # No sound card here: OpenAL's null driver keeps device probing quiet.
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}

@@ -40,6 +40,9 @@
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/World.h"
 #include "host/DesktopHost.h"
+#ifdef FW_HAVE_JVM
+#include "host/jvm/JvmHost.h"
+#endif
 #include "host/LocalPages.h"
 #include "engine/runtime/Resources.h"
 #include "ui/GuideManager.h"
@@ -146,7 +149,7 @@ struct AppRun {
     Trace trace;
     bool traceOpen = false;
     eng::StoredSettings settings;
-    std::unique_ptr<host::DesktopHost> host;  // outlives the world, whose hooks may call it
+    std::unique_ptr<host::Host> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::SdlWindow> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames: at start (--draw every), on the first screenshot (shots)
     backend::NullRenderer nullRenderer;            // headless frames without pixels (--draw none)
@@ -185,7 +188,8 @@ struct AppRun {
         return code;
     }
 
-    void setUpHost();
+    /// An exit code when the host cannot start.
+    std::optional<int> setUpHost();
     void wireScreenshot();
     void wirePick();
     std::optional<int> wireAudio();
@@ -253,7 +257,7 @@ std::optional<int> AppRun::setUp() {
         }
     }
 
-    setUpHost();
+    if (auto code = setUpHost()) return abort(*code);
     try {
         eng::loadSceneFile(world, opt.scene.empty() ? defaultScene() : opt.scene);
     } catch (const eng::LoadError& e) {
@@ -275,23 +279,42 @@ std::optional<int> AppRun::setUp() {
 
 // The native side the publisher layer talks to: options first, then stored overrides
 // for what the options leave unset.
-void AppRun::setUpHost() {
+std::optional<int> AppRun::setUpHost() {
     host::HostConfig hc;
     hc.applyStored(settings);
     if (opt.channel) hc.channel = *opt.channel;
     if (opt.ads) host::parseAdAvailability(*opt.ads, hc.ads);
     if (opt.sdkDebug) hc.sdkDebug = true;
     if (opt.ownExit) hc.ownExitDialog = true;
-    host = std::make_unique<host::DesktopHost>(world, hc, host::StatsLog(host::StatsLog::defaultPath()));
-    host->activity().onCall = [this](const std::string& method, const nlohmann::json& args) {
+    host::StatsLog stats(host::StatsLog::defaultPath());
+    if (opt.host == "jvm") {
+#ifdef FW_HAVE_JVM
+        try {
+            host = std::make_unique<host::jvm::JvmHost>(world, hc, stats);
+        } catch (const host::jvm::JvmError& e) {
+            fail("--host jvm: " + std::string(e.what()));
+            return 1;
+        }
+#else
+        fail("--host jvm: this build has no JVM host (no JDK was found when it was configured; "
+             "run scripts/setup.sh and build again)");
+        return 1;
+#endif
+    } else {
+        host = std::make_unique<host::DesktopHost>(world, hc, stats);
+    }
+    host::HostHooks hooks;
+    hooks.onCall = [this](const std::string& method, const nlohmann::json& args) {
         trace.nativeCall(world, method, args);
     };
     // Pages open in the player's browser only when there is a player at the screen.
     if (window)
-        host->activity().openPage = [](const std::string& page) {
+        hooks.openPage = [](const std::string& page) {
             std::string why;
             if (!host::openLocalPage(page, &why)) eng::warning(why);
         };
+    host->setHooks(std::move(hooks));
+    return std::nullopt;
 }
 
 std::optional<int> AppRun::wire() {

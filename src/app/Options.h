@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::string> ads;  // "ready", "none" or "slow"
     bool sdkDebug = false;
     bool ownExit = false;
+    std::string host = "inprocess";  // who answers the publisher SDK: "inprocess" or "jvm"
     std::string quality;      // "low", "medium", "high"; empty: stored or probed
 };
 

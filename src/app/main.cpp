@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"ready", "none", "slow"}));
     cli.add_flag("--sdk-debug", o.sdkDebug, "The publisher SDK reports debug mode: every ad counts as ready and watched");
     cli.add_flag("--own-exit", o.ownExit, "The channel brings its own exit dialog for the back key");
+    cli.add_option("--host", o.host,
+                   "Who answers the publisher SDK: inprocess (default) or jvm (a Java host activity through JNI)")
+        ->check(CLI::IsMember({"inprocess", "jvm"}));
     cli.add_option("--quality", o.quality,
                    "Quality preset low|medium|high (render scale, MSAA, lights, particles); stored as the default")
         ->check(CLI::IsMember({"low", "medium", "high"}));

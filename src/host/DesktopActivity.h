@@ -5,7 +5,8 @@
 // its arguments (a map argument as an object of its entries) for the trace.
 //
 // What it shows (simulated ads, the channel's exit dialog, the debug dialog) is
-// state here; HostOverlay draws it and feeds taps back. Main thread only.
+// state here, read through HostScreen; HostOverlay draws it and feeds taps back.
+// Main thread only.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "host/HostConfig.h"
+#include "host/HostScreen.h"
 #include "host/StatsLog.h"
 #include "publisher/sdk/NativeRuntime.h"
 
@@ -41,11 +43,7 @@ public:
     }
 };
 
-/// The ad positions the game asks for; the host has an ad type for each.
-inline constexpr const char* kAdPositions[] = {"banner",    "exit_game", "level_fail",
-                                               "skin_mfzs", "load_msg",  "mini_video"};
-
-class DesktopActivity : public Kf::NativeObject {
+class DesktopActivity : public Kf::NativeObject, public HostScreen {
 public:
     DesktopActivity(eng::World& w, HostConfig cfg, StatsLog stats);
     DesktopActivity(const DesktopActivity&) = delete;  // its method table points at it
@@ -59,38 +57,21 @@ public:
     /// Opens a bundled page ("agreement", "privacy", "more-games"); unset headless.
     std::function<void(const std::string& page)> openPage;
 
-    // ---- what is on screen
-    enum class AdKind { Interstitial, Rewarded };
-    struct FullScreenAd {
-        std::string position;
-        AdKind kind;
-        double openedAt;  // unscaled seconds
-    };
-    struct NativeBox {
-        int32_t width, height, x, y;  // pixels, x and y from the top-left corner
-    };
-    const std::optional<FullScreenAd>& fullScreenAd() const { return ad_; }
-    const std::map<std::string, NativeBox>& nativeAds() const { return natives_; }
-    bool bannerShown() const { return banner_; }
-    bool exitDialogShown() const { return exitDialog_; }
-    bool debugDialogShown() const { return debugDialog_; }
-    /// Seconds left of the rewarded video shown now (0 when none).
-    double videoSecondsLeft() const;
-    /// Recent statistics events, newest last, for the debug dialog.
-    const std::deque<std::string>& recentEvents() const { return recent_; }
-    const HostConfig& config() const { return cfg_; }
-    bool adReady(const std::string& position) const;
-
-    // ---- what the player does with it
-    /// Per frame: a rewarded video that ran its length ends as watched.
-    void tick();
-    /// The close control of the ad on screen: an interstitial ends as shown, a
-    /// rewarded video before its end as not watched.
-    void closeFullScreenAd();
-    /// The exit dialog's buttons.
-    void exitDialogQuit();
-    void exitDialogCancel() { exitDialog_ = false; }
-    void closeDebugDialog() { debugDialog_ = false; }
+    // ---- HostScreen
+    const std::optional<FullScreenAd>& fullScreenAd() const override { return ad_; }
+    const std::map<std::string, NativeBox>& nativeAds() const override { return natives_; }
+    bool bannerShown() const override { return banner_; }
+    bool exitDialogShown() const override { return exitDialog_; }
+    bool debugDialogShown() const override { return debugDialog_; }
+    double videoSecondsLeft() const override;
+    const std::deque<std::string>& recentEvents() const override { return recent_; }
+    const HostConfig& config() const override { return cfg_; }
+    bool adReady(const std::string& position) const override;
+    void tick() override;
+    void closeFullScreenAd() override;
+    void exitDialogQuit() override;
+    void exitDialogCancel() override { exitDialog_ = false; }
+    void closeDebugDialog() override { debugDialog_ = false; }
 
 private:
     using Args = std::vector<Kf::NativeArg>;

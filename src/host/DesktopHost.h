@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/DesktopActivity.h"
+#include "host/Host.h"
 
 namespace eng {
 class World;
@@ -13,7 +14,7 @@ class World;
 
 namespace host {
 
-class DesktopHost {
+class DesktopHost : public Host {
 public:
     DesktopHost(eng::World& w, HostConfig cfg, StatsLog stats);
     ~DesktopHost();
@@ -21,6 +22,10 @@ public:
     DesktopHost& operator=(const DesktopHost&) = delete;
 
     DesktopActivity& activity() { return *activity_; }
+    void setHooks(HostHooks hooks) override {
+        activity_->onCall = std::move(hooks.onCall);
+        activity_->openPage = std::move(hooks.openPage);
+    }
 
 private:
     std::shared_ptr<DesktopActivity> activity_;

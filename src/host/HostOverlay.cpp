@@ -10,7 +10,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "host/DesktopActivity.h"
+#include "host/HostScreen.h"
 
 namespace host {
 
@@ -98,8 +98,8 @@ void HostOverlay::setText(eng::Text* t, const std::string& s) {
     t->setVerticesDirty();
 }
 
-void HostOverlay::build(std::weak_ptr<DesktopActivity> activity) {
-    activity_ = std::move(activity);
+void HostOverlay::build(std::weak_ptr<HostScreen> screen) {
+    activity_ = std::move(screen);
     SceneObject* root = &object();
     place(root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* canvas = root->addComponent<eng::Canvas>();
@@ -109,7 +109,7 @@ void HostOverlay::build(std::weak_ptr<DesktopActivity> activity) {
     scaler->referenceResolution = {640, 1136};
     scaler->matchWidthOrHeight = 1;
     root->addComponent<eng::GraphicRaycaster>();
-    std::weak_ptr<DesktopActivity> weak = activity_;
+    std::weak_ptr<HostScreen> weak = activity_;
     auto with = [weak](auto f) {
         return [weak, f] {
             if (auto a = weak.lock()) f(*a);
@@ -138,23 +138,23 @@ void HostOverlay::build(std::weak_ptr<DesktopActivity> activity) {
     adBody_ = label(ad, "HostAdBody", "", 26, kMuted, {0, -240}, {500, 40});
     adHint_ = label(ad, "HostAdHint", "", 24, kMuted, {0, -290}, {500, 40});
     button(ad, "HostAdClose", "×", {230, 360}, {72, 72}, kQuit,
-           with([](DesktopActivity& a) { a.closeFullScreenAd(); }));
+           with([](HostScreen& a) { a.closeFullScreenAd(); }));
     ad_ = ad;
 
     SceneObject* exit = card(root, "HostExitDialog", {520, 380});
     label(exit, "HostExitTitle", "渠道退出", 40, kWhite, {0, 120}, {460, 60});
     label(exit, "HostExitText", "确定要退出游戏吗？", 30, kMuted, {0, 40}, {460, 50});
     button(exit, "HostExitQuit", "退出", {-110, -100}, {190, 84}, kQuit,
-           with([](DesktopActivity& a) { a.exitDialogQuit(); }));
+           with([](HostScreen& a) { a.exitDialogQuit(); }));
     button(exit, "HostExitCancel", "取消", {110, -100}, {190, 84}, kCalm,
-           with([](DesktopActivity& a) { a.exitDialogCancel(); }));
+           with([](HostScreen& a) { a.exitDialogCancel(); }));
     exitDialog_ = exit;
 
     SceneObject* debug = card(root, "HostDebugDialog", {580, 760});
     label(debug, "HostDebugTitle", "SDK 调试", 40, kWhite, {0, 320}, {500, 60});
     debugText_ = label(debug, "HostDebugText", "", 24, kMuted, {0, 10}, {500, 540}, eng::TextAnchor::UpperLeft);
     button(debug, "HostDebugClose", "关闭", {0, -320}, {220, 84}, kCalm,
-           with([](DesktopActivity& a) { a.closeDebugDialog(); }));
+           with([](HostScreen& a) { a.closeDebugDialog(); }));
     debugDialog_ = debug;
 
     sync();
@@ -178,7 +178,7 @@ void HostOverlay::sync() {
     show(blocker_, ad || a->exitDialogShown() || a->debugDialogShown());
     show(banner_, a->bannerShown());
     if (ad) {
-        bool rewarded = ad->kind == DesktopActivity::AdKind::Rewarded;
+        bool rewarded = ad->kind == HostScreen::AdKind::Rewarded;
         setText(adTitle_.get(), rewarded ? "激励视频" : "插屏广告");
         setText(adBody_.get(), "广告位 " + ad->position);
         setText(adCountdown_.get(), rewarded ? std::to_string(int(std::ceil(a->videoSecondsLeft()))) : "");
@@ -197,7 +197,7 @@ void HostOverlay::sync() {
     syncNatives(*a);
 }
 
-void HostOverlay::syncNatives(DesktopActivity& a) {
+void HostOverlay::syncNatives(HostScreen& a) {
     SceneObject* layer = nativeLayer_.get();
     if (!layer) return;
     for (auto it = natives_.begin(); it != natives_.end();) {

@@ -21,7 +21,7 @@ class Text;
 
 namespace host {
 
-class DesktopActivity;
+class HostScreen;
 
 class HostOverlay : public eng::Behaviour {
     ENG_COMPONENT(HostOverlay, "HostOverlay")
@@ -30,15 +30,15 @@ public:
     void fields(V&) {}
 
     /// Builds the overlay's tree under this object, all of it hidden.
-    void build(std::weak_ptr<DesktopActivity> activity);
+    void build(std::weak_ptr<HostScreen> screen);
     void update() override;
 
 private:
     void sync();
-    void syncNatives(DesktopActivity& a);
+    void syncNatives(HostScreen& a);
     static void setText(eng::Text* t, const std::string& s);
 
-    std::weak_ptr<DesktopActivity> activity_;
+    std::weak_ptr<HostScreen> activity_;
     eng::Ref<eng::SceneObject> blocker_, ad_, banner_, exitDialog_, debugDialog_, nativeLayer_;
     eng::Ref<eng::Text> adTitle_, adBody_, adCountdown_, adHint_, debugText_;
     std::map<std::string, eng::Ref<eng::SceneObject>> natives_;

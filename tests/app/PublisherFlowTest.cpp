@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef FW_TEST_HOST
+#define FW_TEST_HOST "inprocess"
+#endif
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -60,14 +64,43 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    /// Runs the game headless with `script` (JSON lines) and extra options.
+    /// Runs the game headless with `script` (JSON lines) and extra options. Built
+    /// for another host (FW_TEST_HOST), it runs the same start under the in-process
+    /// host first: the trace, the statistics and the stored settings must agree.
     GameRun run(const std::string& script, const std::string& options, int frames) {
         std::ofstream(dir / "script.jsonl") << script;
+        const std::string host = FW_TEST_HOST;
+        if (host == "inprocess") return runOnce(options, frames, host, "state");
+        std::error_code ec;
+        fs::copy_file(dir / "prefs.json", dir / "prefs.before", fs::copy_options::overwrite_existing, ec);
+        bool hadPrefs = !ec;
+        GameRun base = runOnce(options, frames, "inprocess", "state-inprocess");
+        Json basePrefs = storedJson(dir / "prefs.json");
+        fs::remove(dir / "prefs.json");
+        if (hadPrefs) fs::copy_file(dir / "prefs.before", dir / "prefs.json");
+        GameRun r = runOnce(options, frames, host, "state");
+        EXPECT_EQ(r.code, base.code) << r.output;
+        EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << "the JVM warned (-Xcheck:jni):\n" << r.output;
+        EXPECT_EQ(r.trace.size(), base.trace.size());
+        for (size_t i = 0; i < std::min(r.trace.size(), base.trace.size()); ++i)
+            if (r.trace[i] != base.trace[i]) {
+                ADD_FAILURE() << "trace line " << i << " under --host " << host << ":\n"
+                              << r.trace[i].dump().substr(0, 400) << "\nin-process:\n"
+                              << base.trace[i].dump().substr(0, 400);
+                break;
+            }
+        EXPECT_EQ(statsWithoutTime(dir / "state"), statsWithoutTime(dir / "state-inprocess"));
+        EXPECT_EQ(storedJson(dir / "prefs.json"), basePrefs);
+        return r;
+    }
+
+private:
+    GameRun runOnce(const std::string& options, int frames, const std::string& host, const std::string& state) {
         GameRun r;
-        r.cmd = "env XDG_STATE_HOME=" + (dir / "state").string() + " " + FW_BINARY + " --headless --frames " +
+        r.cmd = "env XDG_STATE_HOME=" + (dir / state).string() + " " + FW_BINARY + " --headless --frames " +
                 std::to_string(frames) + " --seed 1 --prefs " + (dir / "prefs.json").string() + " --script " +
-                (dir / "script.jsonl").string() + " --trace " + (dir / "trace.jsonl").string() + " " + options + " > " +
-                (dir / "out.txt").string() + " 2>&1";
+                (dir / "script.jsonl").string() + " --trace " + (dir / "trace.jsonl").string() + " " + options +
+                " --host " + host + " > " + (dir / "out.txt").string() + " 2>&1";
         int status = std::system(r.cmd.c_str());
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::stringstream s;
@@ -76,6 +109,21 @@ protected:
         std::ifstream in(dir / "trace.jsonl");
         for (std::string l; std::getline(in, l);) r.trace.push_back(Json::parse(l));
         return r;
+    }
+    static Json storedJson(const fs::path& p) {
+        std::ifstream in(p);
+        return in ? Json::parse(in, nullptr, false) : Json();
+    }
+    /// The statistics log's lines without their wall-clock time.
+    static std::vector<Json> statsWithoutTime(const fs::path& state) {
+        std::vector<Json> out;
+        std::ifstream in(state / "fireworks" / "stats.jsonl");
+        for (std::string l; std::getline(in, l);) {
+            Json j = Json::parse(l, nullptr, false);
+            if (j.is_object()) j.erase("utc");
+            out.push_back(j);
+        }
+        return out;
     }
 };
 

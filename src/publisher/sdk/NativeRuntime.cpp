@@ -11,6 +11,7 @@ struct Runtime {
     std::mutex mu;
     std::map<std::pair<std::string, std::string>, NativeObjectPtr> fields;
     std::map<std::string, std::function<NativeObjectPtr()>> classes;
+    std::shared_ptr<NativeRuntimeProvider> provider;
 };
 
 Runtime& rt() {
@@ -26,7 +27,11 @@ void NativeRuntime::SetStaticField(const std::string& cls, const std::string& fi
 }
 
 NativeObjectPtr NativeRuntime::GetStaticField(const std::string& cls, const std::string& field) {
-    std::lock_guard<std::mutex> l(rt().mu);
+    std::unique_lock<std::mutex> l(rt().mu);
+    if (auto p = rt().provider) {
+        l.unlock();
+        return p->GetStaticField(cls, field);
+    }
     auto it = rt().fields.find({cls, field});
     return it == rt().fields.end() ? nullptr : it->second;
 }
@@ -39,7 +44,11 @@ void NativeRuntime::RegisterClass(const std::string& cls, std::function<NativeOb
 NativeObjectPtr NativeRuntime::NewObject(const std::string& cls) {
     std::function<NativeObjectPtr()> make;
     {
-        std::lock_guard<std::mutex> l(rt().mu);
+        std::unique_lock<std::mutex> l(rt().mu);
+        if (auto p = rt().provider) {
+            l.unlock();
+            return p->NewObject(cls);
+        }
         auto it = rt().classes.find(cls);
         if (it == rt().classes.end()) return nullptr;
         make = it->second;
@@ -47,10 +56,17 @@ NativeObjectPtr NativeRuntime::NewObject(const std::string& cls) {
     return make();
 }
 
+void NativeRuntime::Install(std::shared_ptr<NativeRuntimeProvider> p) {
+    std::lock_guard<std::mutex> l(rt().mu);
+    rt().provider = std::move(p);
+}
+
 void NativeRuntime::Clear() {
+    std::shared_ptr<NativeRuntimeProvider> gone;  // released outside the lock
     std::lock_guard<std::mutex> l(rt().mu);
     rt().fields.clear();
     rt().classes.clear();
+    gone.swap(rt().provider);
 }
 
 }  // namespace Kf

@@ -36,6 +36,15 @@ public:
     virtual NativeValue Call(const std::string& method, const std::vector<NativeArg>& args) = 0;
 };
 
+/// A runtime of its own (a JVM) that answers for static fields and constructors in
+/// place of the host's table.
+class NativeRuntimeProvider {
+public:
+    virtual ~NativeRuntimeProvider() = default;
+    virtual NativeObjectPtr GetStaticField(const std::string& cls, const std::string& field) = 0;
+    virtual NativeObjectPtr NewObject(const std::string& cls) = 0;
+};
+
 /// Classes of the native runtime: static fields and parameterless constructors.
 class NativeRuntime {
 public:
@@ -48,7 +57,9 @@ public:
     static void RegisterClass(const std::string& cls, std::function<NativeObjectPtr()> make);
     /// A new object of the class, or nullptr when the runtime has no such class.
     static NativeObjectPtr NewObject(const std::string& cls);
-    /// Forgets every field and class (a host going away; tests).
+    /// From now on fields and constructors come from `p` (nullptr: the table again).
+    static void Install(std::shared_ptr<NativeRuntimeProvider> p);
+    /// Forgets every field, class and provider (a host going away; tests).
     static void Clear();
 };
 
