@@ -19,6 +19,13 @@
 #ifndef FW_TEST_HOST
 #define FW_TEST_HOST "inprocess"
 #endif
+// A JVM host runs with JNI checks on; under the sanitizer the JVM keeps its own
+// signals (it takes SIGSEGV on purpose) and its allocations are not ours to judge.
+#if defined(__SANITIZE_ADDRESS__)
+#define FW_JVM_CHILD_ENV "FW_JVM_OPTIONS=-Xcheck:jni ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:detect_leaks=0 "
+#else
+#define FW_JVM_CHILD_ENV "FW_JVM_OPTIONS=-Xcheck:jni "
+#endif
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -97,7 +104,8 @@ protected:
 private:
     GameRun runOnce(const std::string& options, int frames, const std::string& host, const std::string& state) {
         GameRun r;
-        r.cmd = "env XDG_STATE_HOME=" + (dir / state).string() + " " + FW_BINARY + " --headless --frames " +
+        r.cmd = "env " + std::string(host == "inprocess" ? "" : FW_JVM_CHILD_ENV) +
+                "XDG_STATE_HOME=" + (dir / state).string() + " " + FW_BINARY + " --headless --frames " +
                 std::to_string(frames) + " --seed 1 --prefs " + (dir / "prefs.json").string() + " --script " +
                 (dir / "script.jsonl").string() + " --trace " + (dir / "trace.jsonl").string() + " " + options +
                 " --host " + host + " > " + (dir / "out.txt").string() + " 2>&1";

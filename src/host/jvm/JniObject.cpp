@@ -32,12 +32,19 @@ std::string slashed(std::string name) {
     return name;
 }
 
+/// Whether the last call threw; the exception is cleared.
+bool threw(JNIEnv* e) {
+    if (!e->ExceptionCheck()) return false;
+    e->ExceptionClear();
+    return true;
+}
+
 std::string className(JNIEnv* e, jclass cls) {
     jclass classClass = e->FindClass("java/lang/Class");
-    jmethodID getName = e->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
-    auto s = static_cast<jstring>(e->CallObjectMethod(cls, getName));
-    std::string out = e->ExceptionCheck() ? (takeException(e), std::string("?")) : fromJava(e, s);
-    return out;
+    jmethodID getName = classClass ? e->GetMethodID(classClass, "getName", "()Ljava/lang/String;") : nullptr;
+    auto s = getName ? static_cast<jstring>(e->CallObjectMethod(cls, getName)) : nullptr;
+    if (threw(e) || !s) return "?";
+    return fromJava(e, s);
 }
 
 /// A method's result by the name of its return type; false for the kinds we do not read.
@@ -114,8 +121,10 @@ JniObject::Method JniObject::resolve(JNIEnv* e, const std::string& name, const s
     jmethodID getModifiers = e->GetMethodID(methodClass, "getModifiers", "()I");
     jmethodID getReturnType = e->GetMethodID(methodClass, "getReturnType", "()Ljava/lang/Class;");
     auto publicResult = [&](jobject reflected, Result& r) {
-        if ((e->CallIntMethod(reflected, getModifiers) & 1) == 0) return false;  // Modifier.PUBLIC
+        jint modifiers = reflected ? e->CallIntMethod(reflected, getModifiers) : 0;
+        if (threw(e) || (modifiers & 1) == 0) return false;  // Modifier.PUBLIC
         auto type = static_cast<jclass>(e->CallObjectMethod(reflected, getReturnType));
+        if (threw(e) || !type) return false;
         return resultOf(className(e, type), r);
     };
     std::optional<Method> found;
@@ -123,10 +132,7 @@ JniObject::Method JniObject::resolve(JNIEnv* e, const std::string& name, const s
     if (exact)
         for (const char* ret : {"V", "Z", "I", "Ljava/lang/String;"}) {
             jmethodID id = e->GetMethodID(class_, name.c_str(), ("(" + sig + ")" + ret).c_str());
-            if (!id) {
-                e->ExceptionClear();
-                continue;
-            }
+            if (threw(e) || !id) continue;
             Result r;
             if (publicResult(e->ToReflectedMethod(class_, id, JNI_FALSE), r)) found = Method{id, r};
             break;
@@ -141,13 +147,17 @@ JniObject::Method JniObject::resolve(JNIEnv* e, const std::string& name, const s
         jmethodID getParams = e->GetMethodID(methodClass, "getParameterTypes", "()[Ljava/lang/Class;");
         jmethodID isPrimitive = e->GetMethodID(classClass, "isPrimitive", "()Z");
         auto all = static_cast<jobjectArray>(e->CallObjectMethod(class_, getMethods));
-        jsize n = all ? e->GetArrayLength(all) : 0;
+        jsize n = !threw(e) && all ? e->GetArrayLength(all) : 0;
         for (jsize i = 0; i < n && !found; ++i) {
-            e->PushLocalFrame(kFrame);
+            if (e->PushLocalFrame(kFrame) != 0) {
+                threw(e);
+                break;
+            }
             jobject m = e->GetObjectArrayElement(all, i);
-            bool ok = fromJava(e, static_cast<jstring>(e->CallObjectMethod(m, getName))) == name;
+            auto mName = static_cast<jstring>(e->CallObjectMethod(m, getName));
+            bool ok = !threw(e) && fromJava(e, mName) == name;
             auto params = ok ? static_cast<jobjectArray>(e->CallObjectMethod(m, getParams)) : nullptr;
-            ok = ok && params && size_t(e->GetArrayLength(params)) == args.size();
+            ok = ok && !threw(e) && params && size_t(e->GetArrayLength(params)) == args.size();
             for (size_t k = 0; ok && k < args.size(); ++k) {
                 auto p = static_cast<jclass>(e->GetObjectArrayElement(params, jsize(k)));
                 const NativeArg& a = args[k];
@@ -158,7 +168,7 @@ JniObject::Method JniObject::resolve(JNIEnv* e, const std::string& name, const s
                 else if (const JniObject* o = asJni(a))
                     ok = e->IsAssignableFrom(o->class_, p);
                 else
-                    ok = !e->CallBooleanMethod(p, isPrimitive);
+                    ok = !e->CallBooleanMethod(p, isPrimitive) && !threw(e);
             }
             Result r;
             if (ok && publicResult(m, r)) found = Method{e->FromReflectedMethod(m), r};

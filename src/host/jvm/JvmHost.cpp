@@ -76,15 +76,16 @@ nlohmann::json mapJson(JNIEnv* e, jobject map) {
     jmethodID get = e->GetMethodID(mapClass, "get", "(Ljava/lang/Object;)Ljava/lang/Object;");
     jmethodID toArray = e->GetMethodID(e->FindClass("java/util/Set"), "toArray", "()[Ljava/lang/Object;");
     jmethodID toString = e->GetMethodID(e->FindClass("java/lang/Object"), "toString", "()Ljava/lang/String;");
-    auto keys = static_cast<jobjectArray>(e->CallObjectMethod(e->CallObjectMethod(map, keySet), toArray));
+    jobject set = e->CallObjectMethod(map, keySet);
+    auto keys = set && !e->ExceptionCheck() ? static_cast<jobjectArray>(e->CallObjectMethod(set, toArray)) : nullptr;
     jsize n = keys && !e->ExceptionCheck() ? e->GetArrayLength(keys) : 0;
     for (jsize i = 0; i < n && !e->ExceptionCheck(); ++i) {
         e->PushLocalFrame(8);
         jobject k = e->GetObjectArrayElement(keys, i);
         jobject v = e->CallObjectMethod(map, get, k);
-        if (k && v && !e->ExceptionCheck())
-            out[fromJava(e, static_cast<jstring>(e->CallObjectMethod(k, toString)))] =
-                fromJava(e, static_cast<jstring>(e->CallObjectMethod(v, toString)));
+        auto ks = k && v && !e->ExceptionCheck() ? static_cast<jstring>(e->CallObjectMethod(k, toString)) : nullptr;
+        auto vs = ks && !e->ExceptionCheck() ? static_cast<jstring>(e->CallObjectMethod(v, toString)) : nullptr;
+        if (vs && !e->ExceptionCheck()) out[fromJava(e, ks)] = fromJava(e, vs);
         e->PopLocalFrame(nullptr);
     }
     if (e->ExceptionCheck()) eng::error("JVM: cannot read a map for the trace: " + takeException(e));
