@@ -137,13 +137,13 @@ struct SpriteLook {
 };
 SpriteLook spriteLook(const eng::RenderFrame& f, bool floatTarget) {
     if (!f.nightSky) return {floatTarget ? 1.3f : 1.0f, 1.0f, 1.0f};
-    return {floatTarget ? 1.6f : 1.0f, floatTarget ? 6.0f : 1.0f, 0.0f};
+    return {floatTarget ? 1.8f : 1.0f, floatTarget ? 7.0f : 1.0f, 0.0f};
 }
 
 // Night: sparks on a dark sky glow widely. Day: only what outshines the sky blooms,
 // and less of it.
 PostLook postLook(const eng::RenderFrame& f) {
-    if (f.nightSky) return {1.0f, 0.3f, 0.8f, 1.0f, 1.7f};
+    if (f.nightSky) return {1.0f, 0.3f, 1.0f, 1.0f, 1.8f};
     return {1.6f, 0.2f, 0.4f, 1.0f, 1.4f};
 }
 
