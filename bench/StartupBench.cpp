@@ -146,5 +146,36 @@ void BM_Startup(benchmark::State& st) {
 }
 BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The host that answers the publisher SDK: in-process against a JVM (--host jvm),
+// headless without drawing, so the difference is the JVM's start and its classes.
+void BM_StartupHost(benchmark::State& st) {
+    const auto dir = std::filesystem::temp_directory_path() / ("fw_bench_host_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string prefs = (dir / "prefs.json").string(), script = (dir / "none.jsonl").string();
+    std::ofstream(script) << "";
+    std::vector<std::string> game = {FW_BINARY, "--headless", "--frames", "1", "--draw",  "none",
+                                     "--script", script,       "--prefs",  prefs, "--host"};
+    auto with = [&](const char* host) {
+        auto a = game;
+        a.push_back(host);
+        return a;
+    };
+    Run in, jvm;
+    for (auto _ : st) {
+        in = median(with("inprocess"));
+        jvm = median(with("jvm"));
+    }
+    std::filesystem::remove_all(dir);
+    if (!in.ok || !jvm.ok) {
+        st.SkipWithError(!in.ok ? "the in-process host did not start" : "the JVM host did not start (no JDK?)");
+        return;
+    }
+    st.counters["inprocess_ms"] = in.seconds * 1000;
+    st.counters["jvm_ms"] = jvm.seconds * 1000;
+    st.counters["inprocess_peak_mb"] = in.peakMb;
+    st.counters["jvm_peak_mb"] = jvm.peakMb;
+}
+BENCHMARK(BM_StartupHost)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace bench

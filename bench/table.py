@@ -213,6 +213,16 @@ def main():
         elif s:
             row("6", f"start-up, {what}", "not run", "≤ 1.5×", None, s["error"])
 
+    h = find(r, "BM_StartupHost")
+    if h and "error" not in h:
+        row("6", "start-up to the first frame, headless without drawing, --host jvm against the in-process host",
+            f"{h['jvm_ms'] / h['inprocess_ms']:.2f}× the in-process host ({h['jvm_ms']:.0f} against "
+            f"{h['inprocess_ms']:.0f} ms)", "", None,
+            f"the JVM adds {h['jvm_ms'] - h['inprocess_ms']:.0f} ms; peak memory {h['jvm_peak_mb']:.0f} MB against "
+            f"{h['inprocess_peak_mb']:.0f} MB")
+    elif h:
+        row("6", "start-up, --host jvm against the in-process host", "not run", "", None, h["error"])
+
     # 7. voices
     v = find(r, "BM_Voices/256")
     if v and "error" not in v:
