@@ -29,7 +29,7 @@
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/Png.h"
 #include "backend/gl/Renderer.h"
-#include "backend/sdl/SdlWindow.h"
+#include "backend/Window.h"
 #include "core/GameComponents.h"
 #include "core/PyrotechnicsController.h"
 #include "engine/assets/AssetWarmer.h"
@@ -48,6 +48,10 @@
 #include "ui/GuideManager.h"
 #include "ui/UIController.h"
 #include "ui/UIelement_pyrotechnics.h"
+
+#ifdef __EMSCRIPTEN__
+#include "backend/web/WebPlatform.h"
+#endif
 
 namespace fw {
 
@@ -150,7 +154,7 @@ struct AppRun {
     bool traceOpen = false;
     eng::StoredSettings settings;
     std::unique_ptr<host::Host> host;  // outlives the world, whose hooks may call it
-    std::unique_ptr<backend::SdlWindow> window;
+    std::unique_ptr<backend::Window> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames: at start (--draw every), on the first screenshot (shots)
     backend::NullRenderer nullRenderer;            // headless frames without pixels (--draw none)
     std::string soundDevice;                       // what the sound output plays on, for the console
@@ -169,6 +173,13 @@ struct AppRun {
     std::unique_ptr<Harness> harness;
     int frame = 0;
     int exitCode = 0;
+    bool harnessFailed = false;
+    bool firstShown = false;  // the page has been told of the first frame
+    // The loop's clock: without a fixed frame time the window steps the world in steps
+    // of 1/60 s of real time, as many as the wall clock asks (at most 0.1 s a frame); a
+    // display faster than that shows the last step again.
+    FixedStep realTime{1.0 / 60.0, 6};
+    std::chrono::steady_clock::time_point lastPass;
 
     /// Everything before the first frame; an exit code when the run cannot start.
     std::optional<int> setUp();
@@ -176,6 +187,12 @@ struct AppRun {
     std::optional<int> wire();
     /// Steps frames until the frame count, a quit action, the window closing or the game quitting.
     void loop();
+    /// One pass of the loop: the steps the clock asks for, drawing the last (or only a
+    /// draw when none is due); false when the run ends. The browser calls it once per
+    /// display frame.
+    bool loopPass();
+    /// Every clean end keeps what the player did; a failed script keeps nothing.
+    void endLoop();
     /// Writes what the run produced; returns the process exit code.
     int finish();
 
@@ -210,7 +227,7 @@ struct AppRun {
 };
 
 std::optional<int> AppRun::setUp() {
-    if (!headless && !backend::SdlWindow::displayAvailable()) {
+    if (!headless && !backend::Window::displayAvailable()) {
         fail("no display found; run it headless instead, e.g.\n    " + headlessHint());
         return 1;
     }
@@ -231,7 +248,13 @@ std::optional<int> AppRun::setUp() {
                  (opt.draw == Options::Draw::Shots && std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
                       return a.kind == "screenshot";
                   }));
+#ifdef __EMSCRIPTEN__
+    // No threads in the page: the frames make what is left between them.
+    warmer = std::make_unique<eng::AssetWarmer>(0, draws);
+    eng::StoredSettings::setSavedHook(backend::web::persistFiles);
+#else
     warmer = std::make_unique<eng::AssetWarmer>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1, draws);
+#endif
     std::string err;
     if (!trace.open(opt.trace, &err)) {
         fail(err);
@@ -250,7 +273,7 @@ std::optional<int> AppRun::setUp() {
     if (!headless) {
         // The place the last run left, unless --size says otherwise.
         backend::WindowPlace saved = storedWindowPlace(settings);
-        window = backend::SdlWindow::create("Fireworks", opt.width, opt.height, &err, opt.sizeGiven ? nullptr : &saved);
+        window = backend::Window::create("Fireworks", opt.width, opt.height, &err, opt.sizeGiven ? nullptr : &saved);
         if (!window) {
             fail("cannot open the window: " + err);
             return abort(1);
@@ -494,41 +517,50 @@ bool AppRun::stepFrame(double dt) {
     return true;
 }
 
-void AppRun::loop() {
+bool AppRun::loopPass() {
     int frames = frameCount();
     double fixedDt = opt.dt > 0 ? opt.dt : (headless ? 1.0 / 60.0 : 0);
-    // Without a fixed frame time the window steps the world in steps of 1/60 s of real
-    // time, as many as the wall clock asks (at most 0.1 s a frame); a display faster
-    // than that shows the last step again.
-    FixedStep realTime(1.0 / 60.0, 6);
-    auto last = std::chrono::steady_clock::now();
     auto more = [&] { return frames < 0 || frame < frames; };
+    if (!more()) return false;
     try {
-        for (bool running = true; running && more();) {
-            int steps = 1;
-            if (fixedDt <= 0) {
-                auto now = std::chrono::steady_clock::now();
-                steps = realTime.advance(std::chrono::duration<double>(now - last).count());
-                last = now;
-                if (steps == 0) {
-                    present();
-                    continue;
-                }
-            }
-            for (int i = 0; i < steps && running && more(); ++i) {
-                drawThisStep = i == steps - 1;
-                running = stepFrame(fixedDt > 0 ? fixedDt : realTime.step());
+        int steps = 1;
+        if (fixedDt <= 0) {
+            auto now = std::chrono::steady_clock::now();
+            steps = realTime.advance(std::chrono::duration<double>(now - lastPass).count());
+            lastPass = now;
+            if (steps == 0) {
+                present();
+                return true;
             }
         }
-        // Every clean end (window closed, Exit, a quit action, the last frame) keeps
-        // what the player did, such as the first-run marker and the ad unlocks, and
-        // where the window stood.
-        if (window) storeWindowPlace(settings, window->place());
-        world.saveSettings();
+        for (int i = 0; i < steps; ++i) {
+            if (!more()) return false;
+            drawThisStep = i == steps - 1;
+            if (!stepFrame(fixedDt > 0 ? fixedDt : realTime.step())) return false;
+        }
+        return more();
     } catch (const HarnessError& e) {
         fail(e.what());
         exitCode = 2;
+        harnessFailed = true;
+        return false;
     }
+}
+
+void AppRun::endLoop() {
+    if (harnessFailed) return;
+    // Every clean end (window closed, Exit, a quit action, the last frame) keeps what
+    // the player did, such as the first-run marker and the ad unlocks, and where the
+    // window stood.
+    if (window) storeWindowPlace(settings, window->place());
+    world.saveSettings();
+}
+
+void AppRun::loop() {
+    lastPass = std::chrono::steady_clock::now();
+    while (loopPass()) {
+    }
+    endLoop();
 }
 
 int AppRun::finish() {
@@ -546,6 +578,32 @@ int AppRun::finish() {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The page drives the frames, so the run outlives this call; it lives as long as the page.
+int runApp(const Options& o) {
+    auto* opt = new Options(o);
+    auto* run = new AppRun(*opt);
+    if (auto code = run->setUp()) return *code;
+    if (auto code = run->wire()) return *code;
+    run->lastPass = std::chrono::steady_clock::now();
+    backend::web::runFrames(
+        [run] {
+            // What the workers make on the desktop is made here, a slice per frame.
+            if (run->warmer) run->warmer->makeSome(0.004);
+            bool more = run->loopPass();
+            if (run->frame > 0 && !run->firstShown) {
+                run->firstShown = true;
+                backend::web::firstFrameShown();
+            }
+            return more;
+        },
+        [run] {
+            run->endLoop();
+            backend::web::pageEnded(run->finish());
+        });
+    return 0;
+}
+#else
 int runApp(const Options& opt) {
     AppRun run(opt);
     if (auto code = run.setUp()) return *code;
@@ -553,5 +611,6 @@ int runApp(const Options& opt) {
     run.loop();
     return run.finish();
 }
+#endif
 
 }  // namespace fw

@@ -23,7 +23,6 @@ using eng::Vec2;
 // The game's look: the screens' frame sprite, white text, warm accents.
 const Color kBackdrop{0.02f, 0.02f, 0.06f, 0.78f};
 const Color kCard{0.16f, 0.17f, 0.27f, 0.97f};
-const Color kAccent{0.96f, 0.55f, 0.18f, 1};
 const Color kQuit{0.82f, 0.27f, 0.24f, 1};
 const Color kCalm{0.25f, 0.58f, 0.42f, 1};
 const Color kWhite{1, 1, 1, 1};

@@ -1,6 +1,10 @@
 #include "host/LocalPages.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -27,8 +31,22 @@ std::string percentEncoded(const std::string& path) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// A new tab that cannot reach back into the game's page.
+EM_JS(int, openTab, (const char* url), {
+    var w = window.open(UTF8ToString(url), "_blank");
+    if (!w) return 0;
+    w.opener = null;
+    return 1;
+});
+#endif
+
 std::string localPageUrl(const std::string& page) {
     if (page != "agreement" && page != "privacy" && page != "more-games") return "";
+#ifdef __EMSCRIPTEN__
+    // Served next to the game's page.
+    return "pages/" + page + ".html";
+#endif
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(std::string(FW_ASSET_DIR) + "/pages/" + page + ".html", ec);
     if (ec) return "";
@@ -41,10 +59,17 @@ bool openLocalPage(const std::string& page, std::string* why) {
         if (why) *why = "no bundled page " + page;
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    if (!openTab(url.c_str())) {
+        if (why) *why = "cannot open " + url + ": the browser blocked the new tab";
+        return false;
+    }
+#else
     if (SDL_OpenURL(url.c_str()) != 0) {
         if (why) *why = std::string("cannot open ") + url + ": " + SDL_GetError();
         return false;
     }
+#endif
     return true;
 }
 

@@ -1,9 +1,6 @@
 #include "backend/al/AlAudioOutput.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-#include <AL/efx.h>
+#include "backend/al/AlExtensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +295,12 @@ void AlAudioOutput::submit(const eng::AudioFrame& f, double dt) {
         }
     }
     m.paused = f.paused;
+#ifdef __EMSCRIPTEN__
+    // The browser's alSourcePlayv (emscripten 3.1.6) hands ids where it needs sources.
+    for (ALuint id : start) alSourcePlay(id);
+#else
     if (!start.empty()) alSourcePlayv(ALsizei(start.size()), start.data());
+#endif
 
     if (m.processUpdates) m.processUpdates();
     m.pruneBuffers();
@@ -335,7 +337,12 @@ std::unique_ptr<AudioOutput> AlAudioOutput::createDeviceOutput(std::string* note
         if (note) *note = std::move(text);
     };
     bool quietNull = false;
-    if (!std::getenv("ALSOFT_DRIVERS") && !soundHardwareInSight()) {
+#ifdef __EMSCRIPTEN__
+    const bool lookForCards = false;  // the browser's OpenAL plays through WebAudio
+#else
+    const bool lookForCards = !std::getenv("ALSOFT_DRIVERS");
+#endif
+    if (lookForCards && !soundHardwareInSight()) {
         setenv("ALSOFT_DRIVERS", "null", 0);
         quietNull = true;
     }

@@ -1,8 +1,6 @@
 #include "backend/al/OfflineAudio.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include "backend/al/AlExtensions.h"
 
 #include <algorithm>
 #include <cmath>

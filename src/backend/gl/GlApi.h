@@ -4,6 +4,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+// The one desktop call whose ES twin only differs in its argument's type.
+inline void glClearDepth(double depth) { glClearDepthf(GLfloat(depth)); }
 #else
 #include <epoxy/gl.h>
 #endif

@@ -121,6 +121,16 @@ void discLayer(uint8_t* out) {
         }
 }
 
+// WebGL 2 always takes point sizes from the shader and has no switch for it.
+void programPointSize(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;
+#else
+    if (on) glEnable(GL_PROGRAM_POINT_SIZE);
+    else glDisable(GL_PROGRAM_POINT_SIZE);
+#endif
+}
+
 float layerHot(const std::string& name) {
     if (name == "spark") return 0.7f;
     return name == "crackle" ? 0.35f : 0.0f;
@@ -164,7 +174,22 @@ void* GlRenderer::StreamBuffer::map(size_t bytes) {
         capacity = std::max(bytes, capacity * 2);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
     }
+#ifdef __EMSCRIPTEN__
+    if (staging.size() < bytes) staging.resize(capacity);
+    mapped = bytes;
+    return staging.data();
+#else
     return glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+#endif
+}
+
+void GlRenderer::StreamBuffer::unmap() {
+#ifdef __EMSCRIPTEN__
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(mapped), staging.data());
+#else
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+#endif
 }
 
 std::unique_ptr<GlRenderer> GlRenderer::create(int w, int h, unsigned framebuffer, std::string* error) {
@@ -465,7 +490,7 @@ void GlRenderer::render(const eng::RenderFrame& f) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_PROGRAM_POINT_SIZE);
+    programPointSize(false);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
@@ -490,7 +515,7 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
     if (f.nightSky && !(skip_ & StarPass)) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-        glEnable(GL_PROGRAM_POINT_SIZE);
+        programPointSize(true);
         glUseProgram(star_.id);
         glUniformMatrix4fv(star_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
         glUniform1f(star_.loc("uTime"), f.time);
@@ -498,7 +523,7 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
         glBindVertexArray(starVao_);
         glDrawArrays(GL_POINTS, 0, starCount_);
         ++stats_.drawCalls;
-        glDisable(GL_PROGRAM_POINT_SIZE);
+        programPointSize(false);
         glDisable(GL_BLEND);
     }
     glBindVertexArray(emptyVao_);
@@ -600,7 +625,7 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
         rest[4] = d.textureScale.x, rest[5] = d.textureScale.y, rest[6] = d.textureOffset.x, rest[7] = d.textureOffset.y;
         out += kInstanceFloats;
     }
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    meshInstances_.unmap();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -714,7 +739,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         if (b.blend != eng::BlendMode::Additive) continue;
         for (const eng::ParticleVertex& v : b.particles) pack(*out++, v, v.color, layerOf[i]);
     }
-    glUnmapBuffer(GL_ARRAY_BUFFER);
+    particleBuffer_.unmap();
     stats_.particles = int(total);
     stats_.particleBytes = total * sizeof(PackedParticle);
 

@@ -109,6 +109,11 @@ private:
         unsigned vbo = 0;
         size_t capacity = 0;  // bytes
         void* map(size_t bytes);
+        void unmap();
+#ifdef __EMSCRIPTEN__
+        std::vector<uint8_t> staging;  // WebGL 2 maps no buffers: the frame writes here, unmap() uploads it
+        size_t mapped = 0;
+#endif
     };
 
     bool init(std::string* error);

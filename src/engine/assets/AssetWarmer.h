@@ -16,16 +16,21 @@ namespace eng {
 
 class AssetWarmer {
 public:
-    /// Starts `threads` workers (at least 1) over every sound, then, if `textures`,
-    /// every texture (a run that draws nothing never needs them).
+    /// Starts `threads` workers over every sound, then, if `textures`, every texture (a
+    /// run that draws nothing never needs them). With 0 threads (a platform without
+    /// them) nothing runs aside: the caller makes them with makeSome() between frames.
     AssetWarmer(unsigned threads, bool textures);
     ~AssetWarmer();
     AssetWarmer(const AssetWarmer&) = delete;
     AssetWarmer& operator=(const AssetWarmer&) = delete;
     /// Waits until everything is made.
     void wait();
+    /// Without workers: makes the next ones on this thread until `seconds` have passed
+    /// (at least one); false once every one is made.
+    bool makeSome(double seconds);
 
 private:
+    bool makeNext();  // false when none is left
     std::vector<std::string> sounds_, textures_;
     std::atomic<size_t> next_{0};
     std::vector<std::thread> workers_;

@@ -70,9 +70,13 @@ void warning(const std::string& t) { emit(LogLevel::Warning, t); }
 void error(const std::string& t) { emit(LogLevel::Error, t); }
 
 std::string formatFloat(float v) {
+#ifdef __EMSCRIPTEN__  // its libc++ has no floating-point to_chars; fmt's shortest form is the same digits
+    return fmt::format("{}", v);
+#else
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+#endif
 }
 
 std::string formatVec3(const Vec3& v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }

@@ -94,6 +94,17 @@ std::optional<std::string> checkShape(const nlohmann::json& doc, std::map<std::s
     return std::nullopt;
 }
 
+/// rename(2) that never replaces `to`; -1 with errno ENOSYS where the system has none.
+int renameNoReplace(const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+    (void)from, (void)to;
+    errno = ENOSYS;
+    return -1;
+#else
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#endif
+}
+
 /// Renames `path` to the first free `<path>.corrupt[.N]`; returns the new name. A file
 /// that keeps going bad must not fill the folder: past kMaxCorruptCopies it stays put.
 std::optional<std::string> keepAside(const std::string& path, std::string* error) {
@@ -101,7 +112,7 @@ std::optional<std::string> keepAside(const std::string& path, std::string* error
         std::string target = path + ".corrupt";
         if (n > 0) target.append(".").append(std::to_string(n));
         // RENAME_NOREPLACE: never clobber an older corrupt copy, even in a race.
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (renameNoReplace(path.c_str(), target.c_str()) == 0) return target;
         int e = errno;
         if (e == EEXIST) continue;
         if (e == EINVAL || e == ENOSYS) {
@@ -362,6 +373,7 @@ bool StoredSettings::save(std::string* error) const {
     // Some file systems cannot fsync a folder (EINVAL); the rename is then as durable as they allow.
     if (synced != 0 && e != EINVAL)
         return fail("saved, but cannot flush folder " + dir.string() + " (" + errnoText(e) + ")");
+    if (savedHook_) savedHook_(target.string());
     return true;
 }
 

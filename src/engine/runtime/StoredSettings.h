@@ -65,11 +65,16 @@ public:
     /// All values, sorted by key (for snapshots and tests).
     const std::map<std::string, int>& values() const { return values_; }
 
+    /// Called after every successful save() with the file written, on the saving thread;
+    /// a file system that is not durable by itself (the browser's) persists it there.
+    static void setSavedHook(void (*hook)(const std::string& file)) { savedHook_ = hook; }
+
     /// The file that load() read and save() writes; load() sets it too.
     void setPath(const std::string& path) { path_ = path; }
     const std::string& path() const { return path_; }
 
 private:
+    static inline void (*savedHook_)(const std::string&) = nullptr;
     std::string path_;
     std::map<std::string, int> values_;
 };

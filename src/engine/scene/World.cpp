@@ -49,11 +49,15 @@ namespace detail {
 double clockTime(WaitKind k) { return k == WaitKind::Real ? world().clock().unscaledTime : world().clock().time; }
 int64_t clockFrame() { return world().clock().frameCount; }
 double decimalSeconds(float seconds) {
+#ifdef __EMSCRIPTEN__  // no floating-point charconv there; its strtod knows only the C locale
+    return std::strtod(formatFloat(seconds).c_str(), nullptr);
+#else
     char buf[32];
     auto end = std::to_chars(buf, buf + sizeof buf, seconds).ptr;
     double d = seconds;
     std::from_chars(buf, end, d);  // locale-free, unlike strtod
     return d;
+#endif
 }
 }  // namespace detail
 

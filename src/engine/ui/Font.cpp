@@ -1,10 +1,17 @@
 #include "engine/ui/Font.h"
 
+#ifdef __EMSCRIPTEN__
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#else
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "engine/runtime/Log.h"
@@ -12,14 +19,133 @@
 #include "engine/ui/UiAtlas.h"
 
 namespace eng {
+namespace {
+
+/// A glyph as a face renders it: 8-bit coverage rows, pen to bitmap, advance.
+struct Rendered {
+    int width = 0, rows = 0, pitch = 0;
+    const uint8_t* coverage = nullptr;
+    float left = 0, top = 0, advance = 0;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser build has no FreeType: stb_truetype reads the same files (a .ttc's
+// first face), unhinted.
+class Face {
+public:
+    static std::unique_ptr<Face> open(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return nullptr;
+        std::unique_ptr<Face> f(new Face());
+        f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
+        if (offset < 0 || !stbtt_InitFont(&f->info_, f->data_.data(), offset)) return nullptr;
+        return f;
+    }
+    bool has(char32_t cp) const { return stbtt_FindGlyphIndex(&info_, int(cp)) != 0; }
+    bool metrics(int size, FontMetrics& m) const {
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&info_, &ascent, &descent, &gap);
+        float k = scale(size);
+        m.ascender = std::round(float(ascent) * k);
+        m.descender = std::round(float(descent) * k);
+        m.lineHeight = std::round(float(ascent - descent + gap) * k);
+        return true;
+    }
+    bool render(char32_t cp, int size, Rendered& out) {
+        int index = stbtt_FindGlyphIndex(&info_, int(cp));
+        if (index == 0) return false;
+        float k = scale(size);
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&info_, index, &advance, &bearing);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&info_, index, k, k, &x0, &y0, &x1, &y1);
+        out = Rendered{};
+        out.advance = std::round(float(advance) * k);
+        out.left = float(x0);
+        out.top = float(-y0);
+        if (x1 > x0 && y1 > y0) {
+            bitmap_.assign(size_t(x1 - x0) * size_t(y1 - y0), 0);
+            stbtt_MakeGlyphBitmap(&info_, bitmap_.data(), x1 - x0, y1 - y0, x1 - x0, k, k, index);
+            out.width = out.pitch = x1 - x0;
+            out.rows = y1 - y0;
+            out.coverage = bitmap_.data();
+        }
+        return true;
+    }
+
+private:
+    Face() = default;
+    // Pixel size as the em square, as FreeType's pixel sizes mean it.
+    float scale(int size) const { return stbtt_ScaleForMappingEmToPixels(&info_, float(size)); }
+    std::vector<unsigned char> data_;
+    stbtt_fontinfo info_{};
+    std::vector<uint8_t> bitmap_;
+};
+#else
+class Face {
+public:
+    static std::unique_ptr<Face> open(FT_Library lib, const std::string& file) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) return nullptr;
+        std::unique_ptr<Face> f(new Face());
+        f->face_ = face;
+        return f;
+    }
+    ~Face() { FT_Done_Face(face_); }
+    bool has(char32_t cp) const { return FT_Get_Char_Index(face_, FT_ULong(cp)) != 0; }
+    bool metrics(int size, FontMetrics& m) {
+        if (!setSize(size)) return false;
+        const FT_Size_Metrics& sm = face_->size->metrics;
+        m.ascender = float(sm.ascender) / 64.0f;
+        m.descender = float(sm.descender) / 64.0f;
+        m.lineHeight = float(sm.height) / 64.0f;
+        return true;
+    }
+    bool render(char32_t cp, int size, Rendered& out) {
+        FT_UInt index = FT_Get_Char_Index(face_, FT_ULong(cp));
+        if (index == 0 || !setSize(size)) return false;
+        if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
+        FT_GlyphSlot s = face_->glyph;
+        out = Rendered{};
+        out.advance = float(s->advance.x) / 64.0f;
+        out.left = float(s->bitmap_left);
+        out.top = float(s->bitmap_top);
+        const FT_Bitmap& bm = s->bitmap;
+        if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            out.width = int(bm.width);
+            out.rows = int(bm.rows);
+            out.pitch = bm.pitch;
+            out.coverage = bm.buffer;
+        }
+        return true;
+    }
+
+private:
+    Face() = default;
+    bool setSize(int size) {
+        if (size_ == size) return true;
+        if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(size)) != 0) return false;
+        size_ = size;
+        return true;
+    }
+    FT_Face face_ = nullptr;
+    int size_ = 0;  // pixel size the face is set to now
+};
+#endif
+
+}  // namespace
 
 struct Font::Faces {
+#ifndef __EMSCRIPTEN__
     FT_Library lib = nullptr;
-    std::vector<FT_Face> faces;
-    std::vector<int> sizes;  // pixel size each face is set to now
+#endif
+    std::vector<std::unique_ptr<Face>> faces;
     ~Faces() {
-        for (FT_Face f : faces) FT_Done_Face(f);
+        faces.clear();
+#ifndef __EMSCRIPTEN__
         if (lib) FT_Done_FreeType(lib);
+#endif
     }
 };
 
@@ -31,15 +157,14 @@ Font* Font::get(std::string_view name) {
     std::unique_ptr<Font> f(new Font());
     f->name_ = std::string(name);
     f->faces_ = std::make_unique<Faces>();
-    if (FT_Init_FreeType(&f->faces_->lib) == 0) {
-        for (const std::string& file : *files) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(f->faces_->lib, file.c_str(), 0, &face) == 0) {
-                f->faces_->faces.push_back(face);
-                f->faces_->sizes.push_back(0);
-            }
-        }
-    }
+#ifdef __EMSCRIPTEN__
+    for (const std::string& file : *files)
+        if (auto face = Face::open(file)) f->faces_->faces.push_back(std::move(face));
+#else
+    if (FT_Init_FreeType(&f->faces_->lib) == 0)
+        for (const std::string& file : *files)
+            if (auto face = Face::open(f->faces_->lib, file)) f->faces_->faces.push_back(std::move(face));
+#endif
     if (f->faces_->faces.empty()) warning("font \"" + f->name_ + "\": no font file could be opened; text draws as boxes");
     Font* raw = f.get();
     fonts.emplace(std::string(name), std::move(f));
@@ -48,28 +173,11 @@ Font* Font::get(std::string_view name) {
 
 Font::~Font() = default;
 
-bool Font::setSize(void* facePtr, int size) {
-    auto face = static_cast<FT_Face>(facePtr);
-    for (size_t i = 0; i < faces_->faces.size(); ++i)
-        if (faces_->faces[i] == face) {
-            if (faces_->sizes[i] == size) return true;
-            if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return false;
-            faces_->sizes[i] = size;
-            return true;
-        }
-    return false;
-}
-
 const FontMetrics& Font::metrics(int size) {
     size = std::clamp(size, 1, 512);
     if (auto it = metrics_.find(size); it != metrics_.end()) return it->second;
     FontMetrics m;
-    if (!faces_->faces.empty() && setSize(faces_->faces[0], size)) {
-        const FT_Size_Metrics& sm = faces_->faces[0]->size->metrics;
-        m.ascender = float(sm.ascender) / 64.0f;
-        m.descender = float(sm.descender) / 64.0f;
-        m.lineHeight = float(sm.height) / 64.0f;
-    } else {
+    if (faces_->faces.empty() || !faces_->faces[0]->metrics(size, m)) {
         m.ascender = float(size) * 0.8f;
         m.descender = -float(size) * 0.2f;
         m.lineHeight = float(size) * 1.15f;
@@ -78,8 +186,8 @@ const FontMetrics& Font::metrics(int size) {
 }
 
 bool Font::hasGlyph(char32_t cp) {
-    for (FT_Face f : faces_->faces)
-        if (FT_Get_Char_Index(f, FT_ULong(cp)) != 0) return true;
+    for (const auto& f : faces_->faces)
+        if (f->has(cp)) return true;
     return false;
 }
 
@@ -89,19 +197,16 @@ const GlyphInfo& Font::glyph(char32_t cp, int size) {
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
     GlyphInfo g;
     bool done = false;
-    for (FT_Face f : faces_->faces) {
-        FT_UInt index = FT_Get_Char_Index(f, FT_ULong(cp));
-        if (index == 0 || !setSize(f, size)) continue;
-        if (FT_Load_Glyph(f, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) continue;
-        FT_GlyphSlot s = f->glyph;
-        g.advance = float(s->advance.x) / 64.0f;
-        g.bearingX = float(s->bitmap_left);
-        g.bearingY = float(s->bitmap_top);
-        const FT_Bitmap& bm = s->bitmap;
-        if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+    for (const auto& f : faces_->faces) {
+        Rendered out;
+        if (!f->render(cp, size, out)) continue;
+        g.advance = out.advance;
+        g.bearingX = out.left;
+        g.bearingY = out.top;
+        if (out.coverage) {
             UiAtlas::Region r;
-            if (UiAtlas::get().allocate(int(bm.width), int(bm.rows), r)) {
-                UiAtlas::get().writeCoverage(r, bm.buffer, bm.pitch);
+            if (UiAtlas::get().allocate(out.width, out.rows, r)) {
+                UiAtlas::get().writeCoverage(r, out.coverage, out.pitch);
                 g.atlasX = r.x;
                 g.atlasY = r.y;
                 g.width = r.w;

@@ -1,4 +1,4 @@
-// Fonts through FreeType, with glyphs rasterised once per pixel size into the UI
+// Fonts through FreeType (stb_truetype in the browser build), with glyphs rasterised once per pixel size into the UI
 // atlas. A font is a list of faces (Resources::fontFiles): a glyph comes from the
 // first face that has it; a code point no face has is drawn as a hollow box. A font
 // whose files all fail to open still lays out, with every glyph a box, and says so
@@ -39,7 +39,6 @@ public:
 private:
     Font() = default;
     struct Faces;
-    bool setSize(void* face, int size);
     std::unique_ptr<Faces> faces_;
     std::string name_;
     std::unordered_map<uint64_t, GlyphInfo> glyphs_;

@@ -56,4 +56,23 @@ TEST(AssetWarmer, WorkersAndTheMainThreadShareOneMakingOfEach) {
     EXPECT_EQ(tex->rgba, stripes().rgba);
 }
 
+// Where there are no threads (the browser), nothing is made aside: the caller makes
+// them between frames, each once.
+TEST(AssetWarmer, WithoutWorkersTheCallerMakesThemBetweenFrames) {
+    static int made = 0;
+    eng::registerSound({"warm_solo", [] {
+                            ++made;
+                            return chirp();
+                        },
+                        0.4f, 0.01f, 0.02f});
+    eng::AssetWarmer warmer(0, false);
+    EXPECT_EQ(made, 0) << "nothing runs aside";
+    while (warmer.makeSome(0)) {
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(warmer.makeSome(0)) << "every one is made";
+    EXPECT_TRUE(eng::findSound("warm_solo"));
+    EXPECT_EQ(made, 1) << "a lookup takes the one made";
+}
+
 }  // namespace
