@@ -1,6 +1,7 @@
 // What the browser build compiles in place of desktop-only pieces: stb's image code
-// (Debian's libstb holds it on the desktop), and an offscreen context it cannot have
-// (a page always draws into its canvas, so headless runs stay desktop-only).
+// (Debian's libstb holds it on the desktop), an offscreen context it cannot have (a
+// page always draws into its canvas, so headless runs stay desktop-only), and the
+// pictures folder of the screenshot key, which the page leaves to the browser.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -8,6 +9,7 @@
 #include <stb_image_write.h>
 
 #include "backend/egl/OffscreenContext.h"
+#include "backend/sdl/DesktopFolders.h"
 
 namespace backend {
 
@@ -22,5 +24,15 @@ std::unique_ptr<Renderer> OffscreenContext::createOffscreenRenderer(int, int, st
 }
 
 OffscreenContext::~OffscreenContext() = default;
+
+std::string picturesFolder(std::string* error) {
+    if (error) *error = "the browser build keeps no pictures folder";
+    return "";
+}
+
+std::string reserveShotFile(const std::string&, const std::string&, std::time_t, std::string* error) {
+    if (error) *error = "the browser build keeps no pictures folder";
+    return "";
+}
 
 }  // namespace backend

@@ -24,13 +24,14 @@ std::string keyName(const std::string& c) {
     if (c.size() == 6 && c.starts_with("Digit")) return c.substr(5);
     if ((c.size() == 2 || c.size() == 3) && c[0] == 'F' && std::isdigit(static_cast<unsigned char>(c[1]))) {
         int n = std::atoi(c.c_str() + 1);
-        return n >= 1 && n <= 12 ? c : "";
+        // F12 stays the browser's (its tools); the game's F12 saves a file no one could see.
+        return n >= 1 && n <= 11 ? c : "";
     }
     static const char* const names[][2] = {
         {"Escape", "Escape"},    {"ShiftLeft", "LeftShift"}, {"ShiftRight", "RightShift"}, {"ControlLeft", "LeftControl"},
         {"Space", "Space"},      {"Enter", "Return"},        {"NumpadEnter", "Return"},    {"Tab", "Tab"},
         {"Backspace", "Backspace"}, {"ArrowUp", "Up"},       {"ArrowDown", "Down"},        {"ArrowLeft", "Left"},
-        {"ArrowRight", "Right"}};
+        {"ArrowRight", "Right"}, {"AltLeft", "LeftAlt"}, {"AltRight", "RightAlt"}};
     for (const auto& n : names)
         if (c == n[0]) return n[1];
     return "";
@@ -114,7 +115,8 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 
 }  // namespace
 
-std::unique_ptr<WebWindow> WebWindow::create(const std::string& title, int, int, std::string* error) {
+std::unique_ptr<WebWindow> WebWindow::create(const std::string& title, int, int, std::string* error,
+                                             const WindowPlace*) {
     std::unique_ptr<WebWindow> w(new WebWindow());
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
@@ -184,6 +186,26 @@ void WebWindow::swap() {
 }
 
 void WebWindow::setTitle(const std::string& title) { emscripten_set_window_title(title.c_str()); }
+
+bool WebWindow::fullscreen() const {
+    EmscriptenFullscreenChangeEvent s;
+    return emscripten_get_fullscreen_status(&s) == EMSCRIPTEN_RESULT_SUCCESS && s.isFullscreen;
+}
+
+void WebWindow::setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (!on) {
+        emscripten_exit_fullscreen();
+        return;
+    }
+    // The whole page, so the covers over the canvas stay on top; the canvas keeps
+    // filling it and the next frame takes the new size.
+    EmscriptenFullscreenStrategy s{};
+    s.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_DEFAULT;
+    s.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
+    s.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
+    emscripten_request_fullscreen_strategy("body", EM_TRUE, &s);
+}
 
 void WebWindow::refreshSize() {
     emscripten_get_element_css_size(kCanvas, &cssW_, &cssH_);

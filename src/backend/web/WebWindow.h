@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backend/gl/Renderer.h"
+#include "backend/sdl/SdlWindow.h"  // WindowPlace, the desktop's own record
 #include "backend/sdl/TouchEmulation.h"
 #include "backend/sdl/TouchTracker.h"
 #include "engine/input/InputState.h"
@@ -27,8 +28,9 @@ class GlRenderer;
 class WebWindow {
 public:
     /// The canvas with a WebGL 2 context; nullptr and `error` when the browser has none.
-    /// `w` x `h` is ignored: the page sets the size.
-    static std::unique_ptr<WebWindow> create(const std::string& title, int w, int h, std::string* error);
+    /// The size and the place are the page's: `w`, `h` and `saved` are not used.
+    static std::unique_ptr<WebWindow> create(const std::string& title, int w, int h, std::string* error,
+                                             const WindowPlace* saved = nullptr);
     /// A page always has its canvas.
     static bool displayAvailable() { return true; }
     ~WebWindow();
@@ -40,6 +42,14 @@ public:
     void swap();
     void pollEvents(eng::InputState& in);
     void setTitle(const std::string& title);
+    /// The browser's full screen for the canvas's page, on or off. The browser allows it
+    /// only shortly after the player's key or tap, which is when the game asks.
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+    /// A page has no window place of its own to keep.
+    WindowPlace place() const { return {}; }
+    /// The browser paces the frames to the display.
+    std::string pacing() const { return "frames paced by the browser"; }
     /// Drawing buffer size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
