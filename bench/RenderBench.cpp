@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 #include "backend/gl/GlApi.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +17,8 @@
 #include "FinaleFrame.h"
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/GlRenderer.h"
+#include "backend/gl/Png.h"
+#include "engine/assets/MeshLibrary.h"
 #include "engine/render/RenderComponents.h"
 
 namespace bench {
@@ -53,6 +58,12 @@ struct Target {
 Target& target() {
     static Target t;
     return t;
+}
+
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 double lpThreads() {
@@ -103,16 +114,34 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, uns
     t.renderer->setFloatTargets(floats);
     t.renderer->render(f);  // first use builds textures and shader variants
     glFinish();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : st) {
         t.renderer->render(f);
         glFinish();
     }
+    // Every thread's CPU time, the rasteriser's included: steadier than the wall clock
+    // on a loaded machine, and what the frame costs the machine.
+    st.counters["cpu_ms_all_threads"] = (processCpuSeconds() - cpu0) * 1000 / double(std::max<int64_t>(st.iterations(), 1));
     const backend::RenderStats s = t.renderer->stats();
     st.counters["draw_calls"] = s.drawCalls;
     st.counters["particle_draws"] = s.particleDraws;
     st.counters["particles"] = s.particles;
     st.counters["bytes_per_particle"] = s.particles ? double(s.particleBytes) / s.particles : 0;
     st.counters["lp_threads"] = lpThreads();
+    st.counters["meshes"] = s.meshes;
+    double tris = 0;
+    for (const eng::MeshDraw& d : f.meshes)
+        if (const eng::MeshData* m = eng::findMesh(d.mesh)) tris += double(m->indices.size() / 3);
+    st.counters["mesh_triangles"] = tris;
+    // FW_BENCH_SHOTS=folder keeps each benchmark's frame as a PNG, to look at what was timed.
+    if (const char* dir = std::getenv("FW_BENCH_SHOTS")) {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        std::string err, name = std::string(eng::qualityName(q)) + "_" + std::to_string(f.width) + "x" +
+                               std::to_string(f.height) + "_" + std::to_string(s.particles) + "_skip" +
+                               std::to_string(skip);
+        if (t.renderer->readPixels(rgba, w, h)) backend::writePng(std::string(dir) + "/" + name + ".png", w, h, rgba, &err);
+    }
     t.renderer->skipPasses(0);
     t.renderer->setFloatTargets(true);
 }
@@ -157,7 +186,7 @@ BENCHMARK(BM_FinaleRender)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 
 // Where a frame's time goes: the same frame with passes left out (GlRenderer::Pass
 // bits; 128 drops the ground, 256 draws into bytes, not half floats, 512 turns the
-// glow off). Args: scene (0 the empty stage at 1280 x 720 medium,
+// glow off, 1024 draws smoke at full size). Args: scene (0 the empty stage at 1280 x 720 medium,
 // 1 the finale's busiest frame at 540 x 960 low), passes skipped. Not in the table.
 void BM_RenderPasses(benchmark::State& st) {
     const bool finale = st.range(0) == 1;
@@ -169,10 +198,11 @@ void BM_RenderPasses(benchmark::State& st) {
         std::erase_if(f.meshes, [](const eng::MeshDraw& d) { return d.texture == "ground"; });
     eng::QualitySettings qs = eng::qualitySettings(q);
     if (skip & 512) qs.bloomLevels = 0;
+    if (skip & 1024) qs.smokeScale = 1;
     render(st, f, q, skip & 127, &qs, !(skip & 256));
 }
 BENCHMARK(BM_RenderPasses)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 128, 8, 16, 32, 64, 256, 512, 768, 127}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 4, 128, 8, 16, 1024, 32, 64, 256, 512, 768, 127}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.3);
 

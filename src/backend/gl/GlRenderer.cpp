@@ -320,8 +320,11 @@ GlRenderer::~GlRenderer() {
         if (a) glDeleteVertexArrays(1, &a);
     if (particleArray_) glDeleteTextures(1, &particleArray_);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    for (Program* p : {&sky_, &star_, &particle_})
+    for (Program* p : {&sky_, &star_, &particle_, &smokeComposite_})
         if (p->id) glDeleteProgram(p->id);
+    if (smoke_.fbo) glDeleteFramebuffers(1, &smoke_.fbo);
+    if (smoke_.color) glDeleteTextures(1, &smoke_.color);
+    if (smoke_.depth) glDeleteRenderbuffers(1, &smoke_.depth);
     for (auto& [key, p] : meshPrograms_)
         if (p.id) glDeleteProgram(p.id);
 }
@@ -460,6 +463,11 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         glViewport(0, 0, w, h);
     }
     stats_.floatTarget = usePost && post_->isFloat();
+    // Smoke may take a smaller target only from the post chain's own single-sampled one:
+    // its depth is copied down, which a multisampled or window target does not allow.
+    sceneFbo_ = 0;
+    if (usePost && samples == 1) glGetIntegerv(GL_FRAMEBUFFER_BINDING, &sceneFbo_);
+    sceneW_ = w, sceneH_ = h;
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -754,7 +762,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     glDisable(GL_CULL_FACE);
     glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
     glBindVertexArray(particleVao_);
-    auto draw = [&](size_t first, size_t count, bool additive) {
+    auto draw = [&](size_t first, size_t count, bool additive, bool keepBlend) {
         if (count == 0) return;
         const GLsizei stride = sizeof(PackedParticle);
         const size_t base = first * sizeof(PackedParticle);
@@ -767,17 +775,99 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         const SpriteLook s = spriteLook(f, stats_.floatTarget);
         glUniform2f(particle_.loc("uGain"), s.gain, s.coreGain);
         glUniform1f(particle_.loc("uCover"), s.cover);
-        if (additive) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        if (!keepBlend) glBlendFuncSeparate(additive ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
         ++stats_.drawCalls;
         ++stats_.particleDraws;
     };
-    if (!(skip_ & SmokePass)) draw(0, alphaCount, false);
-    if (!(skip_ & SparkPass)) draw(alphaCount, total - alphaCount, true);
+    if (alphaCount > 0 && !(skip_ & SmokePass)) {
+        if (beginSmallSmoke()) {
+            // Colour over, and coverage gathered in alpha for the composite.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            draw(0, alphaCount, false, true);
+            endSmallSmoke();
+            glUseProgram(particle_.id);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_BLEND);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
+            glBindVertexArray(particleVao_);
+        } else {
+            draw(0, alphaCount, false, false);
+        }
+    }
+    if (!(skip_ & SparkPass)) draw(alphaCount, total - alphaCount, true, false);
     glBindVertexArray(emptyVao_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GlRenderer::beginSmallSmoke() {
+    const float scale = std::clamp(quality_.smokeScale, 0.1f, 1.0f);
+    if (scale >= 1 || sceneFbo_ == 0) return false;
+    const int w = std::max(1, int(std::lround(float(sceneW_) * scale)));
+    const int h = std::max(1, int(std::lround(float(sceneH_) * scale)));
+    // Half floats when the scene has them, so thin smoke over a dark sky does not band.
+    const bool asFloat = stats_.floatTarget;
+    if (!smoke_.fbo || smoke_.w != w || smoke_.h != h || smoke_.asFloat != asFloat) {
+        if (!smoke_.fbo) {
+            glGenFramebuffers(1, &smoke_.fbo);
+            glGenTextures(1, &smoke_.color);
+            glGenRenderbuffers(1, &smoke_.depth);
+        }
+        smoke_.w = w, smoke_.h = h, smoke_.asFloat = asFloat;
+        glBindTexture(GL_TEXTURE_2D, smoke_.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, asFloat ? GL_RGBA16F : GL_RGBA8, w, h, 0, GL_RGBA,
+                     asFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, smoke_.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, smoke_.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoke_.color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, smoke_.depth);
+        smoke_.ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!smoke_.ok) warnOnce("the smoke target is incomplete; smoke is drawn at full size");
+    }
+    if (smoke_.ok && !smokeComposite_.id) {
+        std::string why;
+        smokeComposite_.id = linkProgram(shaders::kSmokeCompositeVertex, shaders::kSmokeCompositeFragment, &why);
+        if (!smokeComposite_.id) {
+            warnOnce("the smoke composite failed; smoke is drawn at full size: " + why);
+            smoke_.ok = false;
+        }
+    }
+    if (!smoke_.ok) {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(sceneFbo_));
+        return false;
+    }
+    // The scene's depth, nearest sample per smoke pixel, so meshes still hide smoke.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(sceneFbo_));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, smoke_.fbo);
+    glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, smoke_.fbo);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+void GlRenderer::endSmallSmoke() {
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(sceneFbo_));
+    glViewport(0, 0, sceneW_, sceneH_);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    // Premultiplied over: the scene keeps what the smoke's coverage leaves of it.
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glUseProgram(smokeComposite_.id);
+    glBindTexture(GL_TEXTURE_2D, smoke_.color);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    ++stats_.particleDraws;
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {

@@ -31,12 +31,15 @@
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
 //      offset so decals on the ground do not fight with it; neighbours that share a
 //      look still share a draw;
-//   5. all particles in at most two draws from one buffer of 20 bytes per particle,
+//   5. all particles in at most three draws from one buffer of 20 bytes per particle,
 //      their textures layers of one array: the alpha ones (smoke; opaque batches count
 //      as alpha) sorted far to near, then the additive ones (order-free), so thin
 //      smoke never dims the sparks. Alpha particles are lit by the same lights, once
 //      per particle at its centre and mostly regardless of the side the light comes
-//      from (smoke scatters); additive ones are light themselves.
+//      from (smoke scatters); additive ones are light themselves. At a smoke scale
+//      below 1 (the low preset) the alpha draw goes into a smaller target of its own,
+//      its depth copied down from the scene's, and is laid over the scene (premultiplied,
+//      bilinear) before the additive draw: three draws then;
 // Meshes and textures are uploaded on first use by name and kept. An unknown mesh name
 // is skipped and an unknown texture name draws as plain colour (particles: a soft
 // disc); each is reported once on stderr.
@@ -125,6 +128,8 @@ private:
     void drawSky(const eng::RenderFrame& f, float pointScale);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
+    bool beginSmallSmoke();  // binds the smoke target with the scene's depth; false: draw in place
+    void endSmallSmoke();    // lays the smoke over the scene and binds the scene again
     Program* meshProgram(bool lit, bool shiny, int pointLights, std::string* error = nullptr);
     void setFrameUniforms(Program& p, const eng::RenderFrame& f);  // lights_, camera, fog
     void warnOnce(const std::string& what);
@@ -135,7 +140,15 @@ private:
     std::string rendererName_;
     bool software_ = false;
     int maxSamples_ = 1;  // of this context
-    Program sky_, star_, particle_;
+    Program sky_, star_, particle_, smokeComposite_;
+    // Smoke's own target at the quality's smoke scale; its colour a texture the
+    // composite samples, its depth a copy of the scene's, made smaller.
+    struct SmokeTarget {
+        unsigned fbo = 0, color = 0, depth = 0;
+        int w = 0, h = 0;
+        bool asFloat = false, ok = false;
+    } smoke_;
+    int sceneFbo_ = 0, sceneW_ = 0, sceneH_ = 0;  // where the frame is drawn, for the smoke pass
     // The mesh program of each look (lit, shiny, point-light bucket), made on first use.
     std::map<int, Program> meshPrograms_;
     unsigned emptyVao_ = 0;  // the VAO bound at rest

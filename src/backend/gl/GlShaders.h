@@ -267,4 +267,22 @@ void main() {
 }
 )";
 
+// Smoke drawn into a smaller target of its own (premultiplied colour, coverage in
+// alpha) laid over the scene: one triangle over the whole target, sampled bilinear.
+inline const char* kSmokeCompositeVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline const char* kSmokeCompositeFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSmoke;
+void main() { fragColor = texture(uSmoke, vUv); }
+)";
+
 }  // namespace backend::shaders

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestUtil.h"
+#include "backend/gl/GlApi.h"
 #include "engine/render/Quality.h"
 
 using namespace eng;
@@ -165,6 +166,95 @@ TEST_F(RenderCost, FarGroundFadesIntoTheHorizonNearGroundKeepsItsColour) {
         if (!night) {
             EXPECT_GT(farPx.lum(), nearPx.lum());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A cloud of smoke over the night sky and a lit cube, part of the cloud in front of
+// the cube and a second cube in front of the cloud.
+RenderFrame smokeFrame() {
+    RenderFrame f = rtest::frameFrom(W, H, {0, 0, -6});
+    LightInfo sun;
+    sun.direction = {0.3f, -0.5f, 1};
+    sun.color = {1, 1, 1, 1};
+    f.lights.push_back(sun);
+    f.meshes.push_back(meshAt("cube", {1.2f, 0, 1}, {0.9f, 0.4f, 0.2f, 1}));
+    f.meshes.back().model = Mat4::trs({1.2f, 0, 1}, Quat::identity(), {1.5f, 1.5f, 1.5f});
+    f.meshes.push_back(meshAt("cube", {-0.8f, -0.3f, -2}, {0.2f, 0.4f, 0.9f, 1}));
+    ParticleBatch smoke;
+    smoke.blend = BlendMode::Alpha;
+    smoke.texture = "smoke";
+    for (int i = 0; i < 40; ++i) {
+        ParticleVertex v;
+        v.position = {float(i % 8) * 0.45f - 1.8f, float(i / 8) * 0.35f - 0.8f, float(i % 3) * 0.2f};
+        v.size = 1.2f;
+        v.rotation = float(i);
+        v.color = {0.8f, 0.8f, 0.85f, 0.35f};
+        smoke.particles.push_back(v);
+    }
+    f.particles.push_back(smoke);
+    return f;
+}
+
+TEST_F(RenderCost, SmokeAtHalfSizeLiesWhereFullSizeSmokeDoes) {
+    RenderFrame f = smokeFrame();
+    QualitySettings q = qualitySettings(Quality::Low);
+    q.renderScale = 1;
+    q.smokeScale = 1;
+    renderer->setQuality(q);
+    Image full = draw(f);
+    q.smokeScale = 0.5f;
+    renderer->setQuality(q);
+    Image half = draw(f);
+    RenderFrame bare = f;
+    bare.particles.clear();
+    Image none = draw(bare);
+    EXPECT_EQ(renderer->stats().particleDraws, 0);
+    draw(f);
+    EXPECT_EQ(renderer->stats().particleDraws, 2) << "the smoke into its target and the composite";
+    // Over the cloud, both paths brighten the sky and the cube by the same amount.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(rtest::toPixel(f, {-1.2f, -0.2f, 0}, x0, y0));
+    ASSERT_TRUE(rtest::toPixel(f, {1.2f, 0.4f, 0}, x1, y1));
+    const rtest::Rgb fullMean = rtest::meanRgb(full, x0, y0, x1, y1), halfMean = rtest::meanRgb(half, x0, y0, x1, y1);
+    const rtest::Rgb noneMean = rtest::meanRgb(none, x0, y0, x1, y1);
+    EXPECT_GT(fullMean.lum(), noneMean.lum() + 30) << "the fixture has smoke to see";
+    EXPECT_NEAR(halfMean.r, fullMean.r, 4);
+    EXPECT_NEAR(halfMean.g, fullMean.g, 4);
+    EXPECT_NEAR(halfMean.b, fullMean.b, 4);
+    // Pixel by pixel only the soft edges differ.
+    long diff = 0;
+    for (size_t i = 0; i < full.rgba.size(); ++i) diff += std::abs(int(full.rgba[i]) - int(half.rgba[i]));
+    EXPECT_LT(double(diff) / double(full.rgba.size()), 3.0);
+    // The cube in front still hides the smoke behind it, and clear sky stays clear.
+    for (Vec3 p : {Vec3{-0.8f, -0.3f, -2.5f}, Vec3{-3.2f, 2.6f, 3}}) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(rtest::toPixel(f, p, x, y));
+        const rtest::Rgb a = half.at(x, y), b = none.at(x, y);
+        EXPECT_NEAR(a.r, b.r, 3) << p.x << "," << p.y;
+        EXPECT_NEAR(a.g, b.g, 3);
+        EXPECT_NEAR(a.b, b.b, 3);
+    }
+}
+
+TEST_F(RenderCost, EveryPresetRendersWithoutGlErrors) {
+    RenderFrame f = smokeFrame();
+    for (const RenderFrame& extra : {busyFrame()})
+        for (const ParticleBatch& b : extra.particles) f.particles.push_back(b);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (Quality q : {Quality::Low, Quality::Medium, Quality::High}) {
+        SCOPED_TRACE(qualityName(q));
+        renderer->setQuality(qualitySettings(q));
+        Image img = draw(f);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_LE(renderer->stats().particleDraws, 4);
+        long lit = 0;
+        for (size_t i = 0; i < img.rgba.size(); i += 4) lit += img.rgba[i] > 60;
+        EXPECT_GT(lit, long(W) * H / 20) << "the frame shows its meshes, smoke and sparks";
     }
 }
 
