@@ -77,7 +77,8 @@ uniform float uStrength;
 uniform float uExposure;
 const float kKnee = 0.6;
 void main() {
-    vec3 c = texture(uScene, vUv).rgb + uStrength * texture(uBloom, vUv).rgb;
+    vec3 c = texture(uScene, vUv).rgb;
+    if (uStrength > 0.0) c += uStrength * texture(uBloom, vUv).rgb;
     c = max(c * uExposure, vec3(0.0));
     // The curve on the brightest channel keeps the hue: a dense red burst stays red.
     // Only far above white does light burn towards white.
@@ -167,7 +168,10 @@ void GlPost::releaseScene() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
     if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
-    sceneFbo_ = sceneTex_ = sceneDepth_ = msaaFbo_ = msaaColor_ = msaaDepth_ = 0;
+    if (smallFbo_) glDeleteFramebuffers(1, &smallFbo_);
+    if (smallTex_) glDeleteTextures(1, &smallTex_);
+    sceneFbo_ = sceneTex_ = sceneDepth_ = msaaFbo_ = msaaColor_ = msaaDepth_ = smallFbo_ = smallTex_ = 0;
+    smallOk_ = false;
     w_ = h_ = 0;
     samples_ = 1;
     sceneOk_ = msaaOk_ = false;
@@ -234,6 +238,20 @@ bool GlPost::begin(int w, int h, int samples) {
     glBindFramebuffer(GL_FRAMEBUFFER, msaaOk_ ? msaaFbo_ : sceneFbo_);
     glViewport(0, 0, w, h);
     return true;
+}
+
+bool GlPost::makeSmallOutput() {
+    if (smallFbo_) return smallOk_;
+    glGenFramebuffers(1, &smallFbo_);
+    glGenTextures(1, &smallTex_);
+    glBindTexture(GL_TEXTURE_2D, smallTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w_, h_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    linearClamp();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, smallFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smallTex_, 0);
+    smallOk_ = complete();
+    return smallOk_;
 }
 
 void GlPost::makeLevels(int levels) {
@@ -327,11 +345,20 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     glBindTexture(GL_TEXTURE_2D, sceneTex_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, n > 0 ? levels_[0].tex : black_);
-    pass(output, outW, outH);
+    // A reduced render scale is tone-mapped at its own size and then scaled up: the
+    // composite's arithmetic on a quarter of the pixels, the full size only a copy.
+    const bool small = (w_ != outW || h_ != outH) && makeSmallOutput();
+    pass(small ? smallFbo_ : output, small ? w_ : outW, small ? h_ : outH);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
+    if (small) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, smallFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
+        glBlitFramebuffer(0, 0, w_, h_, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        ++passes;
+    }
     return passes;
 }
 

@@ -7,9 +7,10 @@
 //   1. takes the light above a threshold (soft knee) into a half-size level,
 //   2. halves it again for each further level (4 bilinear taps each),
 //   3. adds each level, blurred with a tent on the way up, into the one above it,
-//   4. composites scene plus bloom into the output at the output's size (this is
-//      also the upscale of a reduced render scale), times the exposure, through the
-//      tone curve, with a dither of half a step so gradients do not band.
+//   4. composites scene plus bloom, times the exposure, through the tone curve, with
+//      a dither of half a step so gradients do not band: straight into the output,
+//      or at a reduced render scale into bytes of that size, scaled up (bilinear)
+//      into the output.
 // The tone curve is linear up to a knee and rolls off above it towards 1, so the
 // scene's own colours stay as authored and only highlights are compressed. It is
 // taken on the brightest channel and scales all three, so hues survive; light far
@@ -65,6 +66,7 @@ private:
     };
     bool makeScene(int w, int h, bool asFloat);
     bool makeMsaa(int w, int h, int samples);
+    bool makeSmallOutput();
     void makeLevels(int levels);
     void releaseScene();
     void releaseLevels();
@@ -79,6 +81,8 @@ private:
 
     unsigned sceneFbo_ = 0, sceneTex_ = 0, sceneDepth_ = 0;
     unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+    unsigned smallFbo_ = 0, smallTex_ = 0;  // the composite at a reduced render scale, before its upscale
+    bool smallOk_ = false;
     int w_ = 0, h_ = 0, samples_ = 1;
     bool float_ = false, floatAllowed_ = true, sceneOk_ = false, msaaOk_ = false;
     bool floatRefused_ = false;  // this context cannot render to half floats

@@ -9,7 +9,8 @@
 // A frame is drawn into the post chain's scene target (GlPost.h): half floats where
 // the context allows, smaller by the quality's render scale, multisampled at its
 // samples; the chain's glow (the quality's bloom levels) and tone-mapped composite
-// put it into the output at full size, so its upscale is the composite. Only when no
+// put it into the output at full size (at a reduced scale, the composite is made at
+// that size and copied up). Only when no
 // target of its own can be made does the frame go straight into the output, unglowed.
 // The output is left bound with the full-size viewport, so overlays drawn after
 // render() land at full resolution.

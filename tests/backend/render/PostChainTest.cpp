@@ -144,8 +144,9 @@ TEST_F(PostChain, ByteTargetFallbackStillRendersAndGlows) {
 
 TEST_F(PostChain, PresetsSetThePassCount) {
     RenderFrame f = rtest::frameFrom(W, H, kCamera);
-    // One prefilter, a down and an up pass per further level, one composite.
-    const std::pair<Quality, int> cases[] = {{Quality::Low, 4}, {Quality::Medium, 8}, {Quality::High, 10}};
+    // One prefilter, a down and an up pass per further level, one composite; low
+    // composites at its half size and scales up in one more.
+    const std::pair<Quality, int> cases[] = {{Quality::Low, 5}, {Quality::Medium, 8}, {Quality::High, 10}};
     for (auto [q, passes] : cases) {
         renderer->setQuality(qualitySettings(q));
         draw(f);
