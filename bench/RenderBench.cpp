@@ -109,7 +109,8 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, uns
         st.SkipWithError(("no offscreen target: " + t.error).c_str());
         return;
     }
-    t.renderer->setQuality(settings ? *settings : eng::qualitySettings(q));
+    const eng::QualitySettings quality = settings ? *settings : eng::qualitySettings(q);
+    t.renderer->setQuality(quality);
     t.renderer->skipPasses(skip);
     t.renderer->setFloatTargets(floats);
     t.renderer->render(f);  // first use builds textures and shader variants
@@ -131,7 +132,10 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, uns
     st.counters["meshes"] = s.meshes;
     double tris = 0;
     for (const eng::MeshDraw& d : f.meshes)
-        if (const eng::MeshData* m = eng::findMesh(d.mesh)) tris += double(m->indices.size() / 3);
+        if (const eng::MeshData* m = eng::findMesh(d.mesh + ".low"); m && quality.lowDetailMeshes)
+            tris += double(m->indices.size() / 3);
+        else if (const eng::MeshData* m = eng::findMesh(d.mesh))
+            tris += double(m->indices.size() / 3);
     st.counters["mesh_triangles"] = tris;
     // FW_BENCH_SHOTS=folder keeps each benchmark's frame as a PNG, to look at what was timed.
     if (const char* dir = std::getenv("FW_BENCH_SHOTS")) {

@@ -24,6 +24,7 @@ constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
 constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rough
+constexpr float kPoolSaturation = 0.4f;  // share of a point light's own colour that surfaces keep
 constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
@@ -569,13 +570,24 @@ void GlRenderer::setFrameUniforms(Program& p, const eng::RenderFrame& f) {
     glUniform1i(p.loc("uDirCount"), l.dirCount);
     glUniform3fv(p.loc("uDirDir"), kMaxDirectional, l.dirDir);
     glUniform3fv(p.loc("uDirColor"), kMaxDirectional, l.dirColor);
-    // Slots past the count light nothing: no colour, and a point light's cone, so no
-    // spot axis of zero length is normalised.
-    float spot[kMaxPoint * 4];
-    std::memcpy(spot, l.pointSpot, sizeof spot);
-    float color[kMaxPoint * 3] = {};
-    std::memcpy(color, l.pointColor, sizeof(float) * 3 * size_t(l.pointCount));
-    for (int i = l.pointCount; i < kMaxPoint; ++i) spot[i * 4 + 3] = -2;
+    // What is the same for every pixel is worked out here: a spot's unit axis, a point
+    // light as a cone that takes in every direction, the colour surfaces take. Slots
+    // past the count light nothing.
+    float spot[kMaxPoint * 4], color[kMaxPoint * 3] = {};
+    for (int i = 0; i < kMaxPoint; ++i) {
+        float* d = &spot[i * 4];
+        const float* s = &l.pointSpot[i * 4];
+        const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        const bool isSpot = i < l.pointCount && s[3] >= -1 && len > 1e-6f;
+        d[0] = isSpot ? s[0] / len : 0, d[1] = isSpot ? s[1] / len : 1, d[2] = isSpot ? s[2] / len : 0;
+        d[3] = isSpot ? s[3] : -2;
+        if (i >= l.pointCount) continue;
+        // Surfaces take a burst's colour only in part: coloured light times a coloured
+        // ground would turn it into patches of pure hue.
+        const float* c = &l.pointColor[i * 3];
+        const float grey = c[0] * 0.3f + c[1] * 0.59f + c[2] * 0.11f;
+        for (int k = 0; k < 3; ++k) color[i * 3 + k] = grey + (c[k] - grey) * kPoolSaturation;
+    }
     glUniform4fv(p.loc("uPointPos"), kMaxPoint, l.pointPos);
     glUniform3fv(p.loc("uPointColor"), kMaxPoint, color);
     glUniform4fv(p.loc("uPointSpot"), kMaxPoint, spot);
@@ -603,7 +615,9 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
     for (size_t i = 0; i < f.meshes.size(); ++i) {
         const eng::MeshDraw& d = f.meshes[i];
         if ((d.blend != eng::BlendMode::Opaque) != blended) continue;
-        const GpuMesh* gm = mesh(d.mesh);
+        const GpuMesh* gm = nullptr;
+        if (quality_.lowDetailMeshes && eng::findMesh(d.mesh + ".low")) gm = mesh(d.mesh + ".low");
+        if (!gm) gm = mesh(d.mesh);
         if (!gm) continue;
         const GpuTexture* gt = texture(d.texture);
         items.push_back({gm, gt ? gt->id : whiteTexture_, d.lit, d.blend == eng::BlendMode::Additive,

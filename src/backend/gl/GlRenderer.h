@@ -28,7 +28,9 @@
 //      get no highlights; closed meshes are culled, flat ones drawn two-sided; every
 //      mesh fades with distance into the sky's horizon colour (fog); each look has a
 //      program of its own (lit, highlights, the frame's point lights rounded up), made
-//      on first use, so a pixel pays for the lighting it gets and no more;
+//      on first use, so a pixel pays for the lighting it gets and no more; at the
+//      low preset a mesh with a low-detail twin in the library ("cylinder.low") is
+//      drawn as that twin;
 //   4. alpha and additive meshes back to front, depth write off, a small polygon
 //      offset so decals on the ground do not fight with it; neighbours that share a
 //      look still share a draw;

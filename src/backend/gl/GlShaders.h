@@ -143,13 +143,12 @@ uniform int uDirCount;
 uniform vec3 uDirDir[4];
 uniform vec3 uDirColor[4];
 uniform vec4 uPointPos[8];   // xyz position, w range
-uniform vec3 uPointColor[8];
-uniform vec4 uPointSpot[8];  // xyz direction, w cosine of the half angle; w < -1: a point light
+uniform vec3 uPointColor[8];  // as surfaces take it (GlRenderer: kPoolSaturation)
+uniform vec4 uPointSpot[8];   // xyz unit direction, w cosine of the half angle (-2 for a point light)
 uniform float uSpecular;
 uniform vec3 uFogColor;     // the sky's horizon colour
 uniform float uFogDensity;  // per metre
 const float kShininess = 32.0;
-const float kPoolSaturation = 0.4;  // share of a point light's own colour that surfaces keep
 
 void main() {
     vec4 albedo = vColor * texture(uTex, vUv);
@@ -175,15 +174,10 @@ void main() {
         float x = dist / max(uPointPos[i].w, 1e-4);
         float att = clamp(1.0 - x * x, 0.0, 1.0);
         att *= att;
-        if (uPointSpot[i].w >= -1.0) {
-            float c = dot(-l, normalize(uPointSpot[i].xyz));
-            att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), c);
-        }
+        // A point light comes as a cone wider than every direction: no branch to run.
+        att *= smoothstep(uPointSpot[i].w, mix(uPointSpot[i].w, 1.0, 0.25), dot(-l, uPointSpot[i].xyz));
         float ndl = max(dot(n, l), 0.0);
-        // Surfaces take a burst's colour only in part: coloured light times a
-        // coloured ground would turn it into patches of pure hue.
         vec3 c = uPointColor[i];
-        c = mix(vec3(dot(c, vec3(0.3, 0.59, 0.11))), c, kPoolSaturation);
         diffuse += c * (ndl * att);
 #if SHINY
         if (ndl > 0.0) shine += c * (att * pow(max(dot(n, normalize(l + v)), 0.0), kShininess));

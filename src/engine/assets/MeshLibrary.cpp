@@ -78,9 +78,8 @@ void cap(Builder& b, int segments, float y, Vec3 n) {
     }
 }
 
-MeshData cylinder() {
-    Builder b("cylinder");
-    const int n = 32;
+MeshData cylinder(const char* name = "cylinder", int n = 32) {
+    Builder b(name);
     for (int i = 0; i <= n; ++i) {
         float a = 2 * kPi * float(i) / float(n);
         Vec3 radial = around(a, 1, 0);
@@ -161,7 +160,7 @@ MeshData quad() {
 const std::map<std::string, MeshData, std::less<>>& library() {
     static const auto lib = [] {
         std::map<std::string, MeshData, std::less<>> m;
-        for (MeshData d : {cube(), cylinder(), cone(), sphere(), plane(), quad()}) {
+        for (MeshData d : {cube(), cylinder(), cylinder("cylinder.low", 12), cone(), sphere(), plane(), quad()}) {
             std::string key = d.name;
             m.emplace(std::move(key), std::move(d));
         }

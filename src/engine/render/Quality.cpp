@@ -4,7 +4,7 @@ namespace eng {
 
 QualitySettings qualitySettings(Quality q) {
     switch (q) {
-        case Quality::Low: return {0.5f, 1, 2, 0.5f, 0.35f, 2, 0.5f};
+        case Quality::Low: return {0.5f, 1, 2, 0.5f, 0.35f, 2, 0.5f, true};
         case Quality::Medium: return {1.0f, 1, 4, 0.75f, 0.6f, 4};
         case Quality::High: break;
     }

@@ -5,7 +5,8 @@
 // low     half-resolution target upscaled, no MSAA, 2 point lights, half the sparks,
 //         a third of the smoke puffs (each denser, so a cloud covers what it did),
 //         a glow of 2 levels (a quarter and an eighth of the output's size), smoke
-//         drawn at half the target's size each way and laid over it
+//         drawn at half the target's size each way and laid over it, meshes of low
+//         detail where the library has them (12-sided tubes)
 // medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks,
 //         a glow of 4 levels
 // high    full resolution, 4x MSAA, 8 point lights, every particle, 5 glow levels
@@ -25,6 +26,7 @@ struct QualitySettings {
     float smoke = 1;           // share of alpha (smoke) particles emitted
     int bloomLevels = 5;       // blur levels of the glow round bright light; 0 = no glow
     float smokeScale = 1;      // smoke's own target over the frame's target, (0, 1]; 1 = drawn in place
+    bool lowDetailMeshes = false;  // draw "name.low" where the mesh library has one
 };
 
 /// The settings of a preset.
