@@ -268,7 +268,12 @@ JvmHost::JvmHost(eng::World& w, HostConfig cfg, StatsLog stats, const JvmSetting
     }
     auto java = std::make_shared<JniObject>(e, a);
     e->PopLocalFrame(nullptr);
-    java->Call("onCreate", {});
+    try {
+        java->Call("onCreate", {});
+    } catch (const Kf::NativeError& err) {
+        bindNatives(nullptr);
+        throw JvmError(std::string("the host's jar is not this game's: ") + err.what());
+    }
     activity_ = std::make_shared<JvmActivity>(java, std::move(cfg));
     runtime_ = std::make_shared<TracingRuntime>();
     Kf::NativeRuntime::Install(runtime_);
