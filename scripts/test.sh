@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in the release
 # build that scripts/run.sh plays (build/release, warnings as errors), and in a
-# build with address and undefined-behaviour sanitizers (build/asan). Works
+# build with address and undefined-behaviour sanitizers (build/asan); then the
+# browser build and its test in headless Chromium (scripts/web.sh --test). Works
 # without a display or a sound card. FW_JOBS caps the parallel jobs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,8 @@ echo "== release build (build/release), warnings as errors"
 build "$here/build/release" -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build (address, undefined behaviour)"
 build "$here/build/asan" -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON
+echo "== browser build (build/web) and its test in headless Chromium"
+bash "$here/scripts/web.sh" --test
 echo "== fuzz targets: seeds replayed, then 5 s of fuzzing each"
 bash "$here/scripts/fuzz.sh" 5
 echo "all tests passed"

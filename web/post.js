@@ -36,17 +36,21 @@
     return list;
   }
   var tap = document.getElementById('tap');
-  var started = false;
+  var started = false, waking = false;
   function checkSound() {
-    if (!tap || !started) return;
+    if (!tap || !started || waking) return;
     tap.hidden = !audioContexts().some(function (c) { return c.state === 'suspended'; });
   }
   if (tap) {
     var wake = function (e) {
       e.preventDefault();
       e.stopPropagation();
-      audioContexts().forEach(function (c) { c.resume(); });
       tap.hidden = true;
+      waking = true;
+      Promise.all(audioContexts().map(function (c) { return c.resume(); })).catch(function () {}).then(function () {
+        waking = false;
+        checkSound();
+      });
     };
     tap.addEventListener('pointerdown', wake);
     tap.addEventListener('touchstart', wake, { passive: false });
