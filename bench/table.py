@@ -99,6 +99,12 @@ NOTES = """
   that are made while the first frames draw would need the audio sources to take a
   clip that is not ready yet. The llvmpipe shader compiles of the first frame add the
   rest. Peak memory with graphics is llvmpipe's context plus the textures.
+- The glow and tone mapping at low (the finale's busiest frame, 540 × 960, two
+  rasteriser threads, one process alternating the variants frame by frame, load 41–45):
+  the old bilinear upscale 23.0–25.9 ms, the tone-mapped composite without glow
+  2.0–2.4 ms more, its two glow levels 2.4–3.4 ms more again (one level costs about
+  as much: on llvmpipe each small pass pays a fixed cost for its flush). Together
+  about 5 ms of the frame; `bloomLevels` 0 in the low preset gives back the glow's share.
 - Row 7 moves round the 2 % line with the load (the mixer is OpenAL Soft's).
 - Not run: rows 2 and 5 need peers installed (Debian's libirrlicht-dev; fireworks-js,
   playwright-core and Debian's chromium) and a port of the emitter settings to each.
