@@ -106,6 +106,11 @@ NOTES = """
   as much: on llvmpipe each small pass pays a fixed cost for its flush). Together
   about 5 ms of the frame; `bloomLevels` 0 in the low preset gives back the glow's share.
 - Row 7 moves round the 2 % line with the load (the mixer is OpenAL Soft's).
+- Row 8 is the browser test's (`scripts/web.sh --test`): from navigation to the first
+  frame drawn, against the desktop program started headless at the same size and the
+  low preset, to its first frame and exit (median of five), in the same run. The page
+  makes its clips on the main thread (no threads there) and compiles its shaders in
+  SwiftShader.
 - Not run: rows 2 and 5 need peers installed (Debian's libirrlicht-dev; fireworks-js,
   playwright-core and Debian's chromium) and a port of the emitter settings to each.
 """
@@ -235,6 +240,20 @@ def main():
         share = ms(v) / 1000
         row("7", "256 voices, one second of audio mixed offline", f"{share * 100:.2f} % of one core", "< 2 %",
             share < 0.02, f"{v['sources']:.0f} sources, {v['dropped']:.0f} dropped")
+
+    # 8. the browser build
+    wb = find(r, "BM_WebFirstFrame")
+    if wb and "error" not in wb:
+        d = wb.get("desktop_ms")
+        against = f"{wb['first_frame_ms'] / d:.2f}× the desktop's headless start-up ({wb['first_frame_ms']:.0f} against {d:.0f} ms)" \
+            if d else f"{wb['first_frame_ms']:.0f} ms"
+        row("8", f"browser build: navigation to the first frame, 960×540, {wb.get('browser', 'Chromium')} headless "
+            "(SwiftShader WebGL 2)", against, "", None,
+            f"fireworks.wasm {wb['wasm_bytes'] / 1e6:.2f} MB, fireworks.js {wb['js_bytes'] / 1e3:.0f} kB, "
+            f"fireworks.data {wb['data_bytes'] / 1e6:.2f} MB (fonts and assets), served from 127.0.0.1")
+    else:
+        row("8", "browser build: navigation to the first frame in headless Chromium", "not run", "", None,
+            "scripts/web.sh --test did not run (emscripten, chromium or playwright-core missing)")
 
     table = ["| Row | What | Measured (same run) | Target | Result | Notes |", "|---|---|---|---|---|---|"] + rows
     text = "\n".join(table)

@@ -71,6 +71,9 @@ if [ -d "$peers/node_modules/fireworks-js" ] && command -v chromium > /dev/null;
   echo "== peer: fireworks-js in headless Chromium, the largest count at 55 fps"
   node "$peers/fireworks_js.mjs" "$out/fireworksjs.json" || echo "bench: the fireworks-js run failed" >&2
 fi
+echo "== the browser build: sizes and the first frame in headless Chromium, against the desktop's start-up"
+FW_DESKTOP_BIN="$dir/fireworks" bash "$here/scripts/web.sh" --test > /dev/null &&
+  cp "$here/build/web/browser-test.json" "$out/web.json" || echo "bench: the browser build did not run; its row stays empty" >&2
 echo
 python3 "$here/bench/table.py" "$here/docs/PERFORMANCE.md" "$out/main.json" "$out/two.json" "$out/startup.json" \
-  "$out/irrlicht.json" "$out/fireworksjs.json"
+  "$out/irrlicht.json" "$out/fireworksjs.json" "$out/web.json"

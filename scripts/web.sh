@@ -33,6 +33,8 @@ emcmake cmake -S "$here" -B "$here/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build "$here/build/web" -j "$jobs"
 
 if [ "$mode" = test ]; then
+  # The desktop program's start-up goes next to the page's, when it is built.
+  [ -x "$here/build/release/fireworks" ] && export FW_DESKTOP_BIN=${FW_DESKTOP_BIN:-$here/build/release/fireworks}
   NODE_PATH="$here/build/node/node_modules:$NODE_PATH" exec node "$here/web/test/browser_test.js" "$here/build/web"
 fi
 port=${FW_WEB_PORT:-8080}

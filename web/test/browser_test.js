@@ -4,9 +4,13 @@
 // the firework it places (ignition is logged as "点火"), a lit burst in the sky read
 // back from the canvas, the settings kept in IndexedDB across a reload, and, while the
 // sound is suspended, the "tap to start" cover that wakes it.
-// Any console error or page error fails it. Figures go to build/web/browser-test.json.
+// Any console error or page error fails it. Figures go to build/web/browser-test.json
+// (bench/table.py's row 8): the files' sizes, the first frame after navigation and,
+// when FW_DESKTOP_BIN names the desktop program, its headless start-up to the first
+// frame at the same size, measured in the same run.
 'use strict';
 const { chromium } = require('playwright-core');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -91,6 +95,22 @@ function bright(img, level, box = [0, 0, 1, 1]) {
   return { n, spread: Math.sqrt(Math.max(0, sum2 / count - mean * mean)) };
 }
 
+// The desktop program from start to exit after drawing its first frame, the median of five.
+function desktopStartupMs(bin) {
+  const prefs = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'fw-web-')), 'settings.json');
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const t = process.hrtime.bigint();
+    const r = spawnSync(bin, ['--headless', '--frames', '1', '--draw', 'every', '--quality', 'low', '--size', `${W}x${H}`,
+                              '--prefs', prefs, '--seed', '1'],
+                        { env: { ...process.env, ALSOFT_DRIVERS: 'null' }, stdio: 'ignore' });
+    if (r.status !== 0) return null;
+    times.push(Number(process.hrtime.bigint() - t) / 1e6);
+  }
+  times.sort((a, b) => a - b);
+  return times[2];
+}
+
 const failures = [];
 function check(ok, what) {
   console.log((ok ? 'ok   ' : 'FAIL ') + what);
@@ -125,17 +145,18 @@ async function main() {
   const url = `http://127.0.0.1:${server.address().port}/`;
   const out = path.join(root, 'test-shots');
   fs.mkdirSync(out, { recursive: true });
-  const figures = {};
-  for (const f of ['fireworks.js', 'fireworks.wasm', 'fireworks.data'])
-    figures[f] = fs.statSync(path.join(root, f)).size;
+  const size = (f) => fs.statSync(path.join(root, f)).size;
+  const figures = { name: 'BM_WebFirstFrame', js_bytes: size('fireworks.js'), wasm_bytes: size('fireworks.wasm'),
+                    data_bytes: size('fireworks.data') };
 
   const browser = await launch();
   try {
     const log = [];
     const t0 = Date.now();
     let page = await open(browser, url, log);
-    figures.firstFrameMs = Math.round(await page.evaluate(() => window.fwFirstFrameMs));
-    figures.firstFrameWallMs = Date.now() - t0;
+    figures.first_frame_ms = Math.round(await page.evaluate(() => window.fwFirstFrameMs));
+    figures.wall_ms = Date.now() - t0;
+    figures.browser = 'Chromium ' + browser.version();
     await page.waitForTimeout(1500);  // the menu's entries settle in
     const menu = await canvasPixels(page);
     fs.writeFileSync(path.join(out, 'menu.png'), await page.locator('#canvas').screenshot());
@@ -167,7 +188,7 @@ async function main() {
     for (const [x, y] of spots) {
       await page.mouse.click(W * x, H * y);
       await page.waitForTimeout(300);
-      if (log.some((l) => l.includes('点火'))) { lit = true; figures.clickedAt = [Math.round(W * x), Math.round(H * y)]; break; }
+      if (log.some((l) => l.includes('点火'))) { lit = true; break; }
     }
     check(lit, 'a click on the firework lights it ("点火")');
     // The sky between the corner buttons, from the moment of ignition until it bursts.
@@ -199,9 +220,14 @@ async function main() {
 
   server.close();
 
-  fs.writeFileSync(path.join(root, 'browser-test.json'), JSON.stringify(figures, null, 2) + '\n');
-  console.log(`fireworks.js ${figures['fireworks.js']} B, fireworks.wasm ${figures['fireworks.wasm']} B, ` +
-              `fireworks.data ${figures['fireworks.data']} B; first frame ${figures.firstFrameMs} ms after navigation`);
+  if (process.env.FW_DESKTOP_BIN) {
+    const d = desktopStartupMs(process.env.FW_DESKTOP_BIN);
+    if (d) figures.desktop_ms = Math.round(d);
+  }
+  fs.writeFileSync(path.join(root, 'browser-test.json'), JSON.stringify({ benchmarks: [figures] }, null, 2) + '\n');
+  console.log(`fireworks.js ${figures.js_bytes} B, fireworks.wasm ${figures.wasm_bytes} B, fireworks.data ` +
+              `${figures.data_bytes} B; first frame ${figures.first_frame_ms} ms after navigation` +
+              (figures.desktop_ms ? ` (the desktop program, headless: ${figures.desktop_ms} ms)` : ''));
   if (failures.length) {
     console.error('browser test failed:\n  ' + failures.join('\n  '));
     process.exit(1);
