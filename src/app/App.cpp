@@ -31,6 +31,7 @@
 #include "backend/gl/Renderer.h"
 #include "backend/Window.h"
 #include "core/GameComponents.h"
+#include "core/MainController.h"
 #include "core/PyrotechnicsController.h"
 #include "engine/assets/AssetWarmer.h"
 #include "engine/assets/SceneLoader.h"
@@ -74,6 +75,21 @@ void muteFromKeys(eng::World& world) {
     if (!world.input().getKeyDown("M")) return;
     world.audio().setMuted(!world.audio().muted());
     eng::log(world.audio().muted() ? "sound muted (M)" : "sound on (M)");
+}
+
+// N switches day and night: the game screen's own buttons where they exist, so they
+// keep showing the other choice, else the main controller's light (a bare stage).
+void dayNightFromKeys(eng::World& world) {
+    if (!world.input().getKeyDown("N")) return;
+    MainController* main = MainController::Instance();
+    eng::Light* sun = main ? main->spotLight.get() : nullptr;
+    if (!sun) return;
+    bool day = !sun->object().activeSelf();
+    if (UIController* ui = UIController::Instance())
+        day ? ui->ChangleSkyboxToDay() : ui->ChangleSkyboxToNight();
+    else
+        main->EnableLight(day);
+    eng::log(day ? "day (N)" : "night (N)");
 }
 
 void loadSettings(eng::StoredSettings& s, const std::string& path) {
@@ -507,6 +523,7 @@ bool AppRun::stepFrame(double dt) {
     if (world.input().quitRequested()) return false;
     if (!harness->beforeFrame(world, frame, trace, exitCode)) return false;
     muteFromKeys(world);
+    dayNightFromKeys(world);
     if (window) desktopKeys();
     world.step(dt);
     ++frame;

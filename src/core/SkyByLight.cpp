@@ -7,4 +7,5 @@ void SkyByLight::apply(bool day) {
     rs.nightSky = !day;
     rs.ambient = day ? dayAmbient : nightAmbient;
     rs.clearColor = day ? dayClearColor : nightClearColor;
+    rs.fogDensity = day ? dayFogDensity : nightFogDensity;
 }

@@ -15,6 +15,9 @@ public:
     eng::Color dayClearColor{0.52f, 0.70f, 0.92f, 1};
     eng::Color nightAmbient{0.12f, 0.13f, 0.18f, 1};
     eng::Color nightClearColor{0.01f, 0.01f, 0.04f, 1};
+    // Day air is hazier: far scenery pales into the sky; night air keeps it a silhouette.
+    float dayFogDensity = 0.006f;
+    float nightFogDensity = 0.006f;
 
     template <class V>
     void fields(V& v) {
@@ -22,6 +25,8 @@ public:
         v("dayClearColor", dayClearColor);
         v("nightAmbient", nightAmbient);
         v("nightClearColor", nightClearColor);
+        v("dayFogDensity", dayFogDensity);
+        v("nightFogDensity", nightFogDensity);
     }
 
     void onEnable() override { apply(true); }

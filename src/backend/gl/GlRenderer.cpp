@@ -25,7 +25,6 @@ constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 constexpr int kStars = 2900;
 constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rough
 constexpr float kPoolSaturation = 0.4f;  // share of a point light's own colour that surfaces keep
-constexpr float kFogDensity = 0.006f;  // per metre past 25 m: half the light is lost 140 m away
 
 // A particle as the GPU takes it.
 struct PackedParticle {
@@ -594,7 +593,7 @@ void GlRenderer::setFrameUniforms(Program& p, const eng::RenderFrame& f) {
     // The sky dome's horizon colours (GlShaders.h).
     if (f.nightSky) glUniform3f(p.loc("uFogColor"), 0.04f, 0.055f, 0.12f);
     else glUniform3f(p.loc("uFogColor"), 0.76f, 0.85f, 0.95f);
-    glUniform1f(p.loc("uFogDensity"), kFogDensity);
+    glUniform1f(p.loc("uFogDensity"), f.fogDensity);
 }
 
 void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {

@@ -4,7 +4,9 @@
 #include "engine/assets/MeshLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -157,10 +159,110 @@ MeshData quad() {
     return b.finish(false);
 }
 
+// Scenery: a silhouette wall round the origin, radius 0.5, its foot at y 0 and its top
+// at the profile's height (0..1) at each angle (radians, as `around`). Several points
+// may share an angle: that is a vertical step. The faces look inwards, tilted up a
+// little so that a high light catches them as it would a slope; drawn two-sided.
+struct Crest {
+    float angle, height;
+};
+
+MeshData ringWall(std::string name, const std::vector<Crest>& crest, float uTurns) {
+    Builder b(std::move(name));
+    // The tallest point is 1, so a scale's y is the scenery's height.
+    float tallest = 0;
+    for (const Crest& c : crest) tallest = std::max(tallest, c.height);
+    uint32_t prev = 0;
+    for (size_t i = 0; i < crest.size(); ++i) {
+        const Crest c{crest[i].angle, crest[i].height / tallest};
+        Vec3 n = around(c.angle, -1, 0) + Vec3{0, 0.45f, 0};
+        float u = c.angle / (2 * kPi) * uTurns;
+        uint32_t foot = b.vertex(around(c.angle, 0.5f, 0), n, {u, 0});
+        b.vertex(around(c.angle, 0.5f, c.height), n, {u, c.height});
+        if (i > 0) b.quad(prev, foot, foot + 1, prev + 1);
+        prev = foot;
+    }
+    return b.finish(false);
+}
+
+// A periodic wobble round the circle: whole frequencies, so the ring closes.
+float roll(float a, std::initializer_list<std::array<float, 3>> waves) {
+    float h = 0;
+    for (const auto& w : waves) h += w[0] * std::sin(w[1] * a + w[2]);
+    return h;
+}
+
+float hashUnit(uint32_t i, uint32_t seed) {
+    uint32_t h = i * 0x9e3779b1u ^ seed * 0x85ebca6bu;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return float(h >> 8) * (1.0f / 16777216.0f);
+}
+
+// Rolling hills, 0.45..1 high, with a fuzz of treetops along the crest.
+MeshData hillRing() {
+    const int n = 360;
+    std::vector<Crest> crest;
+    for (int i = 0; i <= n; ++i) {
+        float a = 2 * kPi * float(i) / float(n);
+        float h = 0.7f + roll(a, {{0.14f, 2, 0.7f}, {0.09f, 5, 2.1f}, {0.05f, 11, 4.0f}, {0.025f, 23, 1.3f}});
+        h += 0.03f * hashUnit(uint32_t(i % n), 7);
+        crest.push_back({a, std::clamp(h, 0.45f, 1.0f)});
+    }
+    return ringWall("hill_ring", crest, 8);
+}
+
+// A tree line of round crowns with gaps of low scrub, and over one stretch (a tenth of
+// the circle, centred at angle pi/2, the -x side) a small town of flat-roofed blocks
+// and a few towers.
+MeshData skylineRing() {
+    const int n = 720;
+    const float townFrom = 0.4f * kPi, townTo = 0.6f * kPi;
+    std::vector<Crest> crest;
+    // Crowns: each tree spans a few samples; its height holds across a hashed width.
+    std::vector<float> top(size_t(n), 0.12f);
+    for (int i = 0; i < n;) {
+        uint32_t k = uint32_t(i);
+        int width = 3 + int(hashUnit(k, 11) * 5);
+        float gap = hashUnit(k, 13);
+        float h = gap < 0.12f ? 0.15f : 0.45f + 0.55f * hashUnit(k, 17);
+        bool conifer = hashUnit(k, 31) < 0.35f;
+        for (int j = 0; j < width && i + j < n; ++j) {
+            float t = (float(j) + 0.5f) / float(width) * 2 - 1;  // -1..1 across the crown
+            float shape = conifer ? 0.3f + 0.7f * (1 - std::fabs(t)) : 0.55f + 0.45f * std::sqrt(1 - t * t);
+            shape *= 0.96f + 0.04f * hashUnit(uint32_t(i + j), 37);  // leaves, not a smooth curve
+            top[size_t(i + j)] = std::max(top[size_t(i + j)], h * shape);
+        }
+        i += std::max(1, width - 1);  // neighbours overlap a little
+    }
+    for (int i = 0; i <= n; ++i) {
+        float a = 2 * kPi * float(i) / float(n);
+        if (a > townFrom && a < townTo) continue;
+        crest.push_back({a, top[size_t(i % n)]});
+        if (i < n && a <= townFrom && 2 * kPi * float(i + 1) / float(n) > townFrom) {
+            // The town: blocks 0.01..0.03 rad wide, each its own roof height.
+            // Neighbouring roofs meet at one angle: the wall steps straight up or down.
+            for (float x = townFrom; x < townTo;) {
+                uint32_t k = uint32_t(crest.size());
+                float w = 0.02f + 0.035f * hashUnit(k, 19);
+                float r = hashUnit(k, 23);
+                float h = r > 0.9f ? 0.9f + 0.1f * hashUnit(k, 29) : 0.3f + 0.4f * r;
+                float x1 = std::min(x + w, townTo);
+                crest.push_back({x, h});
+                crest.push_back({x1, h});
+                x = x1;
+            }
+        }
+    }
+    return ringWall("skyline_ring", crest, 16);
+}
+
 const std::map<std::string, MeshData, std::less<>>& library() {
     static const auto lib = [] {
         std::map<std::string, MeshData, std::less<>> m;
-        for (MeshData d : {cube(), cylinder(), cylinder("cylinder.low", 12), cone(), sphere(), plane(), quad()}) {
+        for (MeshData d : {cube(), cylinder(), cylinder("cylinder.low", 12), cone(), sphere(), plane(), quad(), hillRing(),
+                           skylineRing()}) {
             std::string key = d.name;
             m.emplace(std::move(key), std::move(d));
         }

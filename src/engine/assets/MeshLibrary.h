@@ -15,6 +15,11 @@
 //   "plane"     10 x 10 in xz at y 0, facing +y, uv 0..1 over the whole plane
 //   "quad"      1 x 1 in xy at z 0, facing -z (towards a camera at the origin
 //               looking along +z), uv (0,0) bottom-left
+//   "hill_ring"     scenery round a viewer at the centre: a wall of radius 0.5 from
+//   "skyline_ring"  y 0 up to a crest whose tallest point is at y 1, its faces looking
+//               inwards; hills high all round (never below 0.4, so the far ground's
+//               edge stays hidden), and a tree line with one stretch of town blocks
+//               about -x. u runs round the ring, v up it. Not closed
 //
 // Winding: the world is left-handed, so a triangle whose outward normal points at the
 // viewer appears clockwise on the screen. Every triangle (a, b, c) here is wound so

@@ -682,6 +682,9 @@ void loadScene(World& w, const Json& doc, const std::string& name, const std::st
                 rs.ambient = color(v, where);
             } else if (k == "clearColor") {
                 rs.clearColor = color(v, where);
+            } else if (k == "fogDensity") {
+                rs.fogDensity = num(v, where);
+                if (rs.fogDensity < 0 || rs.fogDensity > 1) fail(where + ": expected 0 to 1 (per metre)");
             } else {
                 fail(name + ": unknown setting \"" + k + "\"");
             }

@@ -60,15 +60,19 @@ TextureData glow() {
 }
 
 TextureData ground() {
+    // Packed earth with sparse short grass, nearly grey: a coloured light then tints it
+    // evenly instead of picking out patches of one hue. The detail is fine and the
+    // broad variation only in brightness, so no blotch or seam reads when it tiles.
     return makeTexture("ground", 512, 512, true, 1, [](float u, float v) {
-        float patches = fbm(u, v, 4, 4, 31);
-        float blades = fbm(u, v, 64, 2, 37);
+        float broad = fbm(u, v, 4, 3, 31);
+        float grain = fbm(u, v, 128, 2, 37);
+        float tufts = fbm(u, v, 32, 3, 43);
         float speck = hashFloat(int(u * 512), int(v * 512), 41);
-        Color grass{0.07f, 0.14f, 0.05f, 1}, dirt{0.15f, 0.11f, 0.07f, 1};
-        Color c = mix(grass, dirt, smoothstep(0.42f, 0.62f, patches));
-        c = c * (0.7f + 0.6f * blades);
-        if (speck > 0.985f) c = c * 1.6f;       // pebbles and lit blade tips
-        else if (speck < 0.02f) c = c * 0.5f;   // holes
+        Color earth{0.155f, 0.145f, 0.13f, 1}, grass{0.125f, 0.135f, 0.112f, 1};
+        Color c = mix(earth, grass, smoothstep(0.52f, 0.66f, tufts) * (0.6f + 0.4f * grain));
+        c = c * ((0.9f + 0.2f * broad) * (0.78f + 0.44f * grain));
+        if (speck > 0.992f) c = c * 1.45f;      // pebbles
+        else if (speck < 0.015f) c = c * 0.55f;  // holes
         c.a = 1;
         return c;
     });

@@ -11,7 +11,7 @@
 //   "smoke"      soft puffy noisy white blob, alpha falling off to the edge
 //   "glow"       wide soft disc
 // Surface textures (repeat; tileable where they are meant to repeat):
-//   "ground"     dark grass and dirt noise, tileable in u and v
+//   "ground"     packed earth with sparse short grass, nearly grey, fine; tileable
 //   "scorch"     burnt black decal with a ragged alpha edge (clamped)
 // The game registers its own textures by name next to these (registerTexture).
 #pragma once

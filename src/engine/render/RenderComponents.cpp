@@ -53,6 +53,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
     f.nightSky = rs.nightSky;
     f.ambient = rs.ambient;
     f.clearColor = rs.clearColor;
+    f.fogDensity = rs.fogDensity;
     f.time = float(w.clock().time);
     f.ui = &w.ui().drawListFor(w);
     Camera* cam = Camera::main();

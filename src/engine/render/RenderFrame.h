@@ -63,6 +63,7 @@ struct RenderFrame {
     bool nightSky = true;       // draw the night sky (stars) behind everything
     float time = 0;             // seconds, for twinkling
     Color ambient{0.08f, 0.08f, 0.12f, 1};
+    float fogDensity = 0.006f;  // per metre past 25 m; 0.006 loses half the light 140 m away
     std::vector<LightInfo> lights;
     std::vector<MeshDraw> meshes;
     std::vector<ParticleBatch> particles;

@@ -35,6 +35,7 @@ struct RenderSettings {
     bool nightSky = true;
     Color ambient{0.08f, 0.08f, 0.12f, 1};
     Color clearColor{0.01f, 0.01f, 0.04f, 1};
+    float fogDensity = 0.006f;  // per metre past 25 m: how fast far surfaces fade into the horizon
     // Shares of particles emitted, from the quality preset: additive and opaque
     // ones, and alpha ones (smoke), which are drawn denser to cover the same.
     float particleDensity = 1;

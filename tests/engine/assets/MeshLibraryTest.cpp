@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/MeshLibrary.h"
+#include "engine/math/Mathf.h"
 
 using namespace eng;
 
@@ -27,6 +28,7 @@ TEST(MeshLibrary, NamesAndShapes) {
         const char* name;
         Vec3 lo, hi;
         bool closed;
+        float tolerance = 1e-4f;
     } cases[] = {
         {"cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
         {"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
@@ -35,6 +37,8 @@ TEST(MeshLibrary, NamesAndShapes) {
         {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
         {"plane", {-5, 0, -5}, {5, 0, 5}, false},
         {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false},
+        {"hill_ring", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}, false, 1e-3f},
+        {"skyline_ring", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}, false, 1e-3f},
     };
     EXPECT_EQ(meshNames().size(), std::size(cases));
     for (const Case& c : cases) {
@@ -44,8 +48,8 @@ TEST(MeshLibrary, NamesAndShapes) {
         EXPECT_EQ(m->closed, c.closed) << c.name;
         Bounds b = bounds(*m);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(b.lo[i], c.lo[i], 1e-4f) << c.name << " axis " << i;
-            EXPECT_NEAR(b.hi[i], c.hi[i], 1e-4f) << c.name << " axis " << i;
+            EXPECT_NEAR(b.lo[i], c.lo[i], c.tolerance) << c.name << " axis " << i;
+            EXPECT_NEAR(b.hi[i], c.hi[i], c.tolerance) << c.name << " axis " << i;
         }
         ASSERT_EQ(m->normals.size(), m->positions.size());
         ASSERT_EQ(m->uvs.size(), m->positions.size());
@@ -108,3 +112,20 @@ TEST(MeshLibrary, CylinderUWrapsOnce) {
 }
 
 }  // namespace
+
+// The scenery walls stand on their ring and stay cheap to draw; the hills go all the
+// way round high enough to hide the far ground's edge.
+TEST(MeshLibrary, SceneryRingsAreCheapAndHillsNeverDip) {
+    for (const char* name : {"hill_ring", "skyline_ring"}) {
+        const MeshData& m = *findMesh(name);
+        EXPECT_LT(m.indices.size() / 3, 3000u) << name;
+        for (const Vec3& p : m.positions) ASSERT_NEAR(std::hypot(p.x, p.z), 0.5f, 1e-4f) << name;
+    }
+    // Round the ring in steps of two degrees (the hills have a point every degree).
+    float top[180] = {};
+    for (const Vec3& p : findMesh("hill_ring")->positions) {
+        int i = (int(std::floor(std::atan2(-p.x, p.z) * kRad2Deg / 2)) + 180) % 180;
+        top[i] = std::max(top[i], p.y);
+    }
+    for (int i = 0; i < 180; ++i) EXPECT_GE(top[i], 0.4f) << "hills at " << 2 * i << " degrees";
+}

@@ -148,7 +148,7 @@ TEST_F(Loader, LoadsASceneWithInstancesFromItsTemplateFolder) {
     write(dir / "templates" / "notes.txt", "not a template");
     write(dir / "scene.json", R"({
       "templates": "templates",
-      "settings": {"nightSky": false, "clearColor": [0.1, 0.2, 0.3]},
+      "settings": {"nightSky": false, "clearColor": [0.1, 0.2, 0.3], "fogDensity": 0.003},
       "objects": [
         {"name": "Stage", "keepAcrossLoads": true, "children": [
           {"name": "Pad", "components": {"TestBurner": {"speed": 4, "target": "Launcher/FIT", "partner": "Launcher",
@@ -164,6 +164,7 @@ TEST_F(Loader, LoadsASceneWithInstancesFromItsTemplateFolder) {
     EXPECT_EQ(w.templateNames(), (std::vector<std::string>{"Rocket", "Spark"}));
     EXPECT_FALSE(w.renderSettings().nightSky);
     EXPECT_NEAR(w.renderSettings().clearColor.b, 0.3f, 1e-6f);
+    EXPECT_FLOAT_EQ(w.renderSettings().fogDensity, 0.003f);
     std::vector<std::string> roots;
     for (SceneObject* o : w.roots()) roots.push_back(o->name);
     EXPECT_EQ(roots, (std::vector<std::string>{"Stage", "Launcher", "Rocket", "Later"}));
@@ -242,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(bad.json: A: TestBurner: field "speed": expected a number, got "fast")"},
         ErrorCase{"wrong_type_integer", R"({"objects": [{"name": "A", "components": {"TestBurner": {"count": 1.5}}}]})",
                   R"(bad.json: A: TestBurner: field "count": expected an integer, got 1.5)"},
+        ErrorCase{"fog_out_of_range", R"({"settings": {"fogDensity": -0.01}})",
+                  "bad.json: settings.fogDensity: expected 0 to 1 (per metre)"},
         ErrorCase{"wrong_type_bool", R"({"objects": [{"name": "A", "components": {"TestBurner": {"lit": 1}}}]})",
                   R"(bad.json: A: TestBurner: field "lit": expected true or false, got 1)"},
         ErrorCase{"wrong_type_vector",
