@@ -16,7 +16,7 @@ while read -r id name file frame; do
 {"at":30,"do":"click","object":"$name"}
 {"at":$frame,"do":"screenshot","file":"$out/$file.png"}
 JSON
-  "$bin" --headless --frames $((frame + 1)) --dt 0.0166667 --seed 7 --size 960x540 \
+  "$bin" --headless --frames $((frame + 1)) --dt 0.0166667 --seed 7 --size "${SIZE:-1280x720}" \
     --scene "$here/assets/stage.json" --script "$tmp/s.jsonl" --prefs "$tmp/prefs.json" > /dev/null
   echo "$file.png"
 done <<'TABLE'
