@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders every catalogue firework at the height of its show into docs/shots/, as the
+# Renders every catalogue firework at the height of its show (1280x720 unless SIZE says
+# otherwise) into docs/shots/ or OUT, as the
 # player sees it: picked on the empty stage, tapped, watched from the camera rig.
 # Usage: tools/shoot_catalogue.sh [path/to/fireworks]
 set -euo pipefail
