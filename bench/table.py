@@ -85,15 +85,26 @@ NOTES = """
 
 ## Where the targets stand
 
-- Met: at most 4 draws for all particles (2) and at most 20 bytes a particle (20);
+- Met: at most 4 draws for all particles (2; 3 at low, with the smoke
+  composite) and at most 20 bytes a particle (20);
   the particle update against the probe at 1 M; the finale's mean and 99th
   percentile, though its peak is the catalogue's own (tens of thousands of
   particles), not 250 k.
-- Not met, the software renderer: the fragment work of the ground, the sky and smoke
-  still costs llvmpipe several times a clear, and with two threads the finale's
-  busiest frame does not reach 55 fps at 540 × 960 low. The next steps are a cheaper
-  ground (a smaller texture, no trilinear filtering at low), smoke drawn into a
-  quarter-size target and composited, and fewer, larger puffs in the templates.
+- Not met, the software renderer. The render rows ran at a load of 36–45 on 15 CPUs,
+  so every rasteriser thread competed with other work and the all-threads rows came
+  out slower than the two-thread ones; at the last table's load (21–26) the same rows
+  took a third to a half of this. Timed a pass at a time (`BM_RenderPasses`, CPU time
+  over every thread, which the load moves less than the wall clock): the ground cost
+  about 30 ms a frame at 1280 × 720 on two threads though no point light lit it,
+  because llvmpipe runs untaken branches and loops under a mask; with a mesh program
+  per look it costs under 1 ms. At low, smoke is drawn at half the scene target's size
+  each way and the finale's 279 tubes are 14 k triangles instead of 36 k. What is left
+  of the finale's busiest frame at low on two threads (CPU ms, before the tubes and the
+  composite at render size): meshes 11 (the ground 1 of them), smoke 5, sparks 4, the
+  glow and composite 13 of 32. The empty stage's frame carries the first-run guide:
+  about three screens of blended UI at full size (a full-screen dim under the guide's
+  mask), some 15 ms at 1280 × 720 on two threads; with the full-size composite it keeps
+  the medium preset above 8 ms.
 - Not met, start-up: the scene load asks for every clip, so the main thread waits for
   the synthesiser (now spread over worker threads) before the first frame; clips
   that are made while the first frames draw would need the audio sources to take a
