@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "core/GameComponents.h"
 #include "core/Pyrotechnics.h"
@@ -44,8 +46,19 @@ struct SpentShow {
     }
 };
 
+/// One show per count for the whole run: the benchmark calls its function several
+/// times while it settles the iteration count, and setting up 500 takes most of a minute.
+SpentShow& showOf(int count) {
+    static std::map<int, std::unique_ptr<SpentShow>> shows;
+    if (!shows.count(count)) {
+        shows.clear();  // one world at a time: the current world is the newest
+        shows[count] = std::make_unique<SpentShow>(count);
+    }
+    return *shows[count];
+}
+
 void BM_FrameAfterSpentFireworks(benchmark::State& st) {
-    SpentShow show(int(st.range(0)));
+    SpentShow& show = showOf(int(st.range(0)));
     for (auto _ : st) show.world.step(kDt);
     st.counters["fireworks"] = double(st.range(0));
     st.counters["roots"] = double(show.world.roots().size());

@@ -17,6 +17,7 @@ void AudioSource::play() {
     playPitch_ = 1;
     voiceId_ = a.newVoiceId();
     if (!playing_) return;
+    if (!object().isTemplate()) a.playingSources().join(*this, playingSlot_);
     Random& r = a.chance();
     if (randomVolume > 0) playGain_ = 1.0f - clamp01(randomVolume) * r.value();
     if (randomPitch > 0) playPitch_ = 1.0f + clamp(randomPitch, 0.0f, 0.9f) * (2.0f * r.value() - 1.0f);

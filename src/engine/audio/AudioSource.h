@@ -75,6 +75,7 @@ private:
     float playGain_ = 1;   // this play's drawn level
     float playPitch_ = 1;  // and pitch
     uint64_t voiceId_ = 0;
+    VisitSlot playingSlot_;
 };
 
 /// Marks the object whose pose is the listener's (usually the main camera).

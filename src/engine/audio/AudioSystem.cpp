@@ -98,10 +98,14 @@ void AudioSystem::advance(World& w, float dt) {
     for (OneShot& o : oneShots_)
         if (!waitArrival(o.delay, dt)) o.v.playhead += double(dt) * std::max(0.01f, o.v.pitch);
     std::erase_if(oneShots_, [](const OneShot& o) { return o.delay <= 0 && o.v.playhead >= o.v.clip->length(); });
-    for (Component* c : w.componentsOfType(AudioSource::kTypeName)) {
-        auto* s = static_cast<AudioSource*>(c);
-        if (!s->playing_ || !s->clip) continue;
-        if (waitArrival(s->delay_, dt)) continue;
+    playing_.walk([&](Component& c) {
+        auto* s = static_cast<AudioSource*>(&c);
+        if (!s->playing_) {
+            s->playingSlot_.leave();
+            return;
+        }
+        if (!s->clip || !w.resolve(s->object().id())) return;
+        if (waitArrival(s->delay_, dt)) return;
         s->playhead_ += double(dt) * std::max(0.01f, s->pitch * s->playPitch_);
         double len = s->clip->length();
         if (s->playhead_ >= len) {
@@ -110,7 +114,7 @@ void AudioSystem::advance(World& w, float dt) {
             else
                 s->stop();
         }
-    }
+    });
 }
 
 AudioFrame AudioSystem::gather(World& w) {
@@ -144,7 +148,12 @@ AudioFrame AudioSystem::gather(World& w) {
         shotOf.push_back(i);
     }
     std::set<uint64_t> live;
-    for (AudioSource* s : w.findObjectsOfType<AudioSource>()) {
+    std::vector<AudioSource*> sources;
+    playing_.walk([&](Component& c) {
+        auto* s = static_cast<AudioSource*>(&c);
+        if (w.resolve(s->object().id()) && s->object().activeInHierarchy()) sources.push_back(s);
+    });
+    for (AudioSource* s : sources) {
         if (!s->playing_ || !s->clip || !s->enabled()) continue;
         live.insert(s->voiceId_);
         if (s->delay_ > 0 || evicted_.count(s->voiceId_)) continue;

@@ -24,6 +24,7 @@
 
 #include "engine/audio/AudioFrame.h"
 #include "engine/math/Random.h"
+#include "engine/scene/VisitList.h"
 
 namespace eng {
 
@@ -67,6 +68,8 @@ public:
     double arrivalDelay(const Vec3& position, float spatialBlend) const;
     /// Starts the echoes of a voice that begins now at `v.position` (in its mixer `group`).
     void addEchoes(const Voice& v, const std::string& group);
+    /// Sources that are playing: the only ones a frame visits. A source joins on play().
+    VisitList& playingSources() { return playing_; }
 
 private:
     struct OneShot {
@@ -84,6 +87,7 @@ private:
     Random chance_{0x5eed};
     std::vector<OneShot> oneShots_;
     std::set<uint64_t> evicted_;  // source playbacks that gave way and must stay silent
+    VisitList playing_;
 };
 
 }  // namespace eng

@@ -36,6 +36,7 @@ void ParticleSystem::play(bool withChildren) {
     if (!seeded_) awake();
     playing_ = true;
     sim_.play();
+    if (!object().isTemplate()) object().world().liveEmitters().join(*this, live_);
 }
 
 void ParticleSystem::stop(bool withChildren, bool clear) {
@@ -81,12 +82,14 @@ float ParticleSystem::densityFor(const ParticleParams& p) const {
 }
 
 void ParticleSystem::simulateAll(World& w, float dt) {
-    for (Component* c : w.componentsOfType(kTypeName)) {
-        auto* ps = static_cast<ParticleSystem*>(c);
+    w.liveEmitters().walk([&](Component& c) {
+        auto* ps = static_cast<ParticleSystem*>(&c);
         bool subs = ps->trailSim_.count() > 0 || ps->deathSim_.count() > 0;
-        // Spent emitters stay in the scene; test the cheap flag before the hierarchy.
-        if (!ps->sim_.isAlive() && !subs) continue;
-        if (!ps->object().activeInHierarchy()) continue;
+        if (!ps->sim_.isAlive() && !subs) {
+            ps->live_.leave();
+            return;
+        }
+        if (!w.resolve(ps->object().id()) || !ps->object().activeInHierarchy()) return;
         ps->params.density = ps->densityFor(ps->params);
         ps->sim_.simulate(dt, ps->params, ps->transform().localToWorld());
         ps->simulateSubs(dt);
@@ -94,7 +97,7 @@ void ParticleSystem::simulateAll(World& w, float dt) {
             w.audio().playOneShot(ps->burstSound, ps->transform().position(), ps->burstVolume);
         // A non-looping emitter that ran its course is no longer playing.
         if (ps->playing_ && !ps->sim_.isEmitting() && ps->sim_.count() == 0) ps->playing_ = false;
-    }
+    });
 }
 
 }  // namespace eng

@@ -101,7 +101,8 @@ public:
     void onEnable() override;
 
     /// Advances every active emitter by dt scaled seconds, at the densities of the
-    /// world's render settings (the quality preset).
+    /// world's render settings (the quality preset). Emitters with nothing alive are
+    /// off the world's list of live emitters and cost nothing until played again.
     static void simulateAll(World& w, float dt);
 
 private:
@@ -112,6 +113,7 @@ private:
     double trailAccum_ = 0;
     bool playing_ = false;
     bool seeded_ = false;
+    VisitSlot live_;  // in the world's live emitters
 };
 
 }  // namespace eng

@@ -104,12 +104,15 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
         }
         return f.particles[it->second].particles;
     };
-    for (ParticleSystem* ps : w.findObjectsOfType<ParticleSystem>()) {
+    // Only emitters with something alive can have particles to draw.
+    w.liveEmitters().walk([&](Component& c) {
+        auto* ps = static_cast<ParticleSystem*>(&c);
+        if (!w.resolve(ps->object().id()) || !ps->object().activeInHierarchy()) return;
         if (ps->sim().count() > 0) ps->collect(batchFor(ps->params));
         ps->forEachSub([&](const ParticleParams& p, const ParticleSim& sim) {
             sim.collect(p, Mat4::identity(), batchFor(p));
         });
-    }
+    });
     return f;
 }
 

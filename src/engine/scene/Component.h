@@ -1,12 +1,14 @@
 // Components and behaviours. A component belongs to one scene object and lists its
 // fields once (see FieldVisitor.h). A behaviour adds the lifecycle hooks the frame
 // calls: awake at creation, onEnable/onDisable, start before the first update,
-// update every frame, lateUpdate after all updates, onDestroy.
+// update every frame, lateUpdate after all updates, onDestroy. A behaviour with
+// nothing to do each frame can sleep: it leaves the frame's lists until woken.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "engine/scene/Ref.h"
+#include "engine/scene/VisitList.h"
 
 namespace eng {
 
@@ -62,12 +64,19 @@ public:
     void setEnabled(bool e);
     /// Enabled and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
+    /// Sleeping: nothing to do each frame for now, so update and lateUpdate are not
+    /// called; every other hook, routine and event still is. `setSleeping(false)`
+    /// wakes it (its hooks run from the next stage that has not passed it), and so
+    /// does being enabled again. A copy starts awake.
+    void setSleeping(bool s);
+    bool sleeping() const { return sleeping_; }
 
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    // The empty hooks take their behaviour off the frame's lists the first time they run.
+    virtual void update();
+    virtual void lateUpdate();
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
@@ -78,6 +87,9 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
+    bool sleeping_ = false;
+    bool noUpdate_ = false, noLateUpdate_ = false;  // the hook is the empty one
+    VisitSlot startSlot_, updateSlot_, lateSlot_;
 };
 
 /// Receivers of pointer events delivered by the event system to hit objects.

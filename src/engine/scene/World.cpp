@@ -155,13 +155,13 @@ Component* World::attachComponent(SceneObject& o, std::unique_ptr<Component> c) 
     byType_[raw->typeName()].push_back({o.id(), raw->serial_});
     if (raw->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(raw);
-        behaviours_.push_back({{o.id(), raw->serial_}, b});
         if (batch_ == 0 && o.activeInHierarchy()) {
             ObjectId id = o.id();  // awake may destroy the object
             b->awoken_ = true;
             b->awake();
             if (resolve(id) && b->enabled_ && !b->enabledCalled_ && o.activeInHierarchy()) {
                 b->enabledCalled_ = true;
+                enabledNow(*b);
                 b->onEnable();
             }
         }
@@ -185,6 +185,7 @@ void World::wake(SceneObject& o) {
         if (!resolve(id) || !o.activeInHierarchy()) return;
         if (b->enabled_ && !b->enabledCalled_) {
             b->enabledCalled_ = true;
+            enabledNow(*b);
             b->onEnable();
         }
         if (!resolve(id)) return;
@@ -270,6 +271,7 @@ void Behaviour::setEnabled(bool e) {
     if (o.isTemplate() || !awoken_) return;
     if (e && o.activeInHierarchy() && !enabledCalled_) {
         enabledCalled_ = true;
+        o.world().enabledNow(*this);
         onEnable();
     } else if (!e && enabledCalled_) {
         enabledCalled_ = false;
@@ -278,6 +280,40 @@ void Behaviour::setEnabled(bool e) {
 }
 
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && object().activeInHierarchy(); }
+
+void Behaviour::setSleeping(bool s) {
+    if (s == sleeping_) return;
+    sleeping_ = s;
+    if (s) {
+        updateSlot_.leave();
+        lateSlot_.leave();
+    } else if (started_ && enabled_) {  // started: attached, and not a template
+        object().world().joinHooks(*this);
+    }
+}
+
+void Behaviour::update() {
+    noUpdate_ = true;
+    updateSlot_.leave();
+}
+
+void Behaviour::lateUpdate() {
+    noLateUpdate_ = true;
+    lateSlot_.leave();
+}
+
+void World::enabledNow(Behaviour& b) {
+    b.sleeping_ = false;  // enabling wakes
+    if (!b.started_)
+        starts_.join(b, b.startSlot_);
+    else if (!b.sleeping_)
+        joinHooks(b);
+}
+
+void World::joinHooks(Behaviour& b) {
+    if (!b.noUpdate_) updates_.join(b, b.updateSlot_);
+    if (!b.noLateUpdate_) lates_.join(b, b.lateSlot_);
+}
 
 std::vector<SceneObject*> World::roots() const {
     std::vector<SceneObject*> out;
@@ -476,8 +512,7 @@ void World::freeTree(SceneObject& o) {
         if (k.index < slots_.size() && slots_[k.index].gen == k.gen && slots_[k.index].obj) freeTree(*slots_[k.index].obj);
     }
     endRoutinesOf(o.id());
-    for (auto& e : behaviours_)
-        if (e.ref.object == o.id()) e.b = nullptr;
+    freed_ = true;  // its components leave the frame's lists as they go
     Slot& s = slots_[o.id().index];
     uint32_t idx = o.id().index;
     s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
@@ -608,36 +643,49 @@ void World::runDestroyQueue() {
 
 // ---------------------------------------------------------------- the frame
 
-void World::compactBehaviours() {
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](const BehaviourEntry& e) { return !e.b; }),
-                      behaviours_.end());
+void World::compactTypeLists() {
+    if (!freed_) return;
+    freed_ = false;
     for (auto& [name, list] : byType_)
         list.erase(std::remove_if(list.begin(), list.end(), [](const RefBase& r) { return !resolveObject(r.object); }),
                    list.end());
 }
 
+// The hook stages walk only their lists, in creation order, as a walk over every
+// behaviour would: what has nothing to do costs nothing. A member found disabled,
+// inactive or gone leaves; it joins again when it is enabled.
 void World::runStarts() {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i].b;
-        if (!b || b->started_ || !b->awoken_ || !b->enabled_) continue;
-        if (!resolve(behaviours_[i].ref.object) || !b->object().activeInHierarchy()) continue;
-        b->started_ = true;
-        b->start();
-    }
+    starts_.walk(
+        [&](Component& c) {
+            auto& b = static_cast<Behaviour&>(c);
+            if (b.started_ || !b.awoken_ || !b.enabled_ || !resolve(b.object().id()) ||
+                !b.object().activeInHierarchy()) {
+                b.startSlot_.leave();
+                return;
+            }
+            b.started_ = true;
+            b.startSlot_.leave();
+            if (!b.sleeping_) joinHooks(b);
+            b.start();
+        },
+        nextSerial_);
 }
 
 void World::runUpdates(bool late) {
-    size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i].b;
-        if (!b || !b->started_ || !b->enabled_) continue;
-        if (!resolve(behaviours_[i].ref.object) || !b->object().activeInHierarchy()) continue;
-        if (late)
-            b->lateUpdate();
-        else
-            b->update();
-    }
+    VisitList& list = late ? lates_ : updates_;
+    list.walk(
+        [&](Component& c) {
+            auto& b = static_cast<Behaviour&>(c);
+            if (!b.started_ || !b.enabled_ || !resolve(b.object().id()) || !b.object().activeInHierarchy()) {
+                (late ? b.lateSlot_ : b.updateSlot_).leave();
+                return;
+            }
+            if (late)
+                b.lateUpdate();
+            else
+                b.update();
+        },
+        nextSerial_);
 }
 
 void World::step(double dt) {
@@ -669,7 +717,7 @@ void World::step(double dt) {
     });
     stage("destroy queue", [&] {
         runDestroyQueue();
-        compactBehaviours();
+        compactTypeLists();
     });
     stage("render", [&] {
         if (onRender) onRender();

@@ -20,6 +20,7 @@
 #include "engine/runtime/NativeMessages.h"
 #include "engine/runtime/Routine.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/VisitList.h"
 
 namespace eng {
 
@@ -156,6 +157,13 @@ public:
     /// Hook used while loading: attaches a component to an object.
     Component* attachComponent(SceneObject& obj, std::unique_ptr<Component> c);
 
+    /// Emitters with something alive (emitting, or particles left): the particle stage
+    /// and the renderer visit these only. An emitter joins when played.
+    VisitList& liveEmitters() { return liveEmitters_; }
+    /// Behaviours the per-frame and late hook stages visit now (for tests and benchmarks).
+    size_t updateListSize() const { return updates_.size(); }
+    size_t lateUpdateListSize() const { return lates_.size(); }
+
 private:
     friend class SceneObject;
     friend class Behaviour;
@@ -163,10 +171,6 @@ private:
     struct Slot {
         std::unique_ptr<SceneObject> obj;
         uint32_t gen = 1;
-    };
-    struct BehaviourEntry {
-        RefBase ref;
-        Behaviour* b;
     };
     struct RoutineEntry {
         RefBase owner;
@@ -200,14 +204,18 @@ private:
     void runRoutines();
     void runDelayed();
     void runDestroyQueue();
-    void compactBehaviours();
+    void compactTypeLists();
+    /// A behaviour was enabled (onEnable is about to run): back on the lists it needs.
+    void enabledNow(Behaviour& b);
+    void joinHooks(Behaviour& b);
     bool resumeRoutine(RoutineEntry& e);
 
+    // The frame's lists come first: they outlive every object (members go in reverse).
+    VisitList starts_, updates_, lates_, liveEmitters_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     std::vector<ObjectId> roots_;
     std::unordered_map<std::string, ObjectId> templates_;
-    std::vector<BehaviourEntry> behaviours_;
     std::unordered_map<std::string, std::vector<RefBase>> byType_;
     std::vector<RoutineEntry> routines_;
     std::vector<DelayedCall> delayed_;
@@ -216,6 +224,7 @@ private:
     std::vector<ObjectId> pendingWake_;
     std::vector<StageTiming> timings_;
     uint64_t nextSerial_ = 1;
+    bool freed_ = false;  // objects went since the type lists were last compacted
     int batch_ = 0;
     Clock clock_;
     InputState input_;
