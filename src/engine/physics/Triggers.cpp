@@ -125,10 +125,16 @@ bool listens(SceneObject& o) {
 }  // namespace
 
 void TriggerSystem::step(World& w) {
+    bool anyListens = false;
+    handlers_.walk([&](Component& c, void* h) {
+        if (anyListens || !w.resolve(c.object().id())) return;
+        auto* b = c.isBehaviour() ? static_cast<Behaviour*>(&c) : nullptr;
+        if ((!b || b->isActiveAndEnabled()) && static_cast<TriggerHandler*>(h)->listensForTriggers()) anyListens = true;
+    });
     std::vector<Collider*> cols;
     std::vector<size_t> listening;  // indices into cols
     for (const char* type : {BoxCollider::kTypeName, SphereCollider::kTypeName})
-        for (Component* c : w.componentsOfType(type)) {
+        for (Component* c : w.componentsOfType(anyListens ? type : "")) {  // nobody listens: no pair to test
             auto* col = static_cast<Collider*>(c);
             if (!col->enabled || !col->object().activeInHierarchy()) continue;
             if (listens(col->object())) listening.push_back(cols.size());

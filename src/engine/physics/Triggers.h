@@ -5,13 +5,15 @@
 //
 // Only pairs with a listening side are tested: many objects that stand in one place
 // and ignore each other (pieces left at one spawn point) would otherwise cost the square
-// of their number every frame.
+// of their number every frame. While no handler listens, the colliders are not even
+// gathered: a frame asks the handlers only.
 #pragma once
 #include <cstdint>
 #include <set>
 #include <utility>
 
 #include "engine/scene/Ref.h"
+#include "engine/scene/VisitList.h"
 
 namespace eng {
 
@@ -28,6 +30,10 @@ public:
     /// False while no notice would change anything; the object's pairs are then tested
     /// only when the other side listens, and may start as fresh (enter) when it listens again.
     virtual bool listensForTriggers() const { return true; }
+
+private:
+    friend class TriggerSystem;
+    VisitSlot handlerSlot_;  // in the trigger system's handlers
 };
 
 /// True when the two colliders' volumes intersect (boxes as oriented boxes).
@@ -37,6 +43,8 @@ class TriggerSystem {
 public:
     /// Runs in the frame's trigger stage.
     void step(World& w);
+    /// A handler attached to a scene object (the world adds each one).
+    void addHandler(Component& c, TriggerHandler& h) { handlers_.join(c, h.handlerSlot_, &h); }
 
 private:
     struct Pair {
@@ -47,6 +55,7 @@ private:
         }
     };
     std::set<Pair> touching_;
+    VisitList handlers_;
 };
 
 }  // namespace eng

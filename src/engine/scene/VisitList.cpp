@@ -13,12 +13,12 @@ VisitList::~VisitList() {
         if (e.c) e.slot->list_ = nullptr;
 }
 
-void VisitList::join(Component& c, VisitSlot& slot) {
+void VisitList::join(Component& c, VisitSlot& slot, void* extra) {
     if (slot.list_) return;
     slot.list_ = this;
     slot.index_ = items_.size();
     // A joiner during a walk is seen only once the walk reaches its place.
-    items_.push_back({&c, &slot, c.serial(), false});
+    items_.push_back({&c, extra, &slot, c.serial(), false});
     if (items_.size() > 1 && items_[items_.size() - 2].serial > c.serial()) sorted_ = false;
 }
 

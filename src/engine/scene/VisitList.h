@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,14 +47,15 @@ public:
     VisitList& operator=(const VisitList&) = delete;
     ~VisitList();
 
-    /// Adds `c` (whose place is `slot`); a member already is one.
-    void join(Component& c, VisitSlot& slot);
+    /// Adds `c` (whose place is `slot`); a member already is one. `extra` is handed to
+    /// a walk's function that takes it (say, the member seen as another of its bases).
+    void join(Component& c, VisitSlot& slot, void* extra = nullptr);
     void leave(VisitSlot& slot);
     /// Members now.
     size_t size() const { return items_.size() - holes_; }
     bool empty() const { return size() == 0; }
 
-    /// Calls `f(Component&)` for each member in creation order, skipping those created
+    /// Calls `f(Component&)` or `f(Component&, void* extra)` for each member in creation order, skipping those created
     /// at or after serial `below`; `f` may join and leave members, itself included.
     template <class F>
     void walk(F&& f, uint64_t below = UINT64_MAX);
@@ -61,6 +63,7 @@ public:
 private:
     struct Entry {
         Component* c;
+        void* extra;
         VisitSlot* slot;
         uint64_t serial;
         bool seen;
@@ -71,6 +74,13 @@ private:
     size_t nextJoiner(size_t from, uint64_t after, uint64_t before) const;
     template <class F>
     void walkNested(F&& f, uint64_t below);
+    template <class F>
+    static void call(F& f, Component& c, void* extra) {
+        if constexpr (std::is_invocable_v<F&, Component&, void*>)
+            f(c, extra);
+        else
+            f(c);
+    }
 
     std::vector<Entry> items_;
     size_t holes_ = 0;      // entries left during a walk, removed after it
@@ -91,7 +101,7 @@ void VisitList::walk(F&& f, uint64_t below) {
     auto visit = [&](size_t i) {
         items_[i].seen = true;
         cursor = items_[i].serial;
-        if (Component* c = items_[i].c) f(*c);
+        if (Component* c = items_[i].c) call(f, *c, items_[i].extra);
     };
     for (size_t i = 0; i < n; ++i) {
         const uint64_t s = items_[i].serial;
@@ -114,7 +124,7 @@ void VisitList::walkNested(F&& f, uint64_t below) {
         if (items_[i].c && items_[i].serial < below) order.push_back({items_[i].serial, i});
     std::sort(order.begin(), order.end());
     for (auto [serial, i] : order)
-        if (Component* c = items_[i].c; c && items_[i].serial == serial) f(*c);
+        if (Component* c = items_[i].c; c && items_[i].serial == serial) call(f, *c, items_[i].extra);
 }
 
 }  // namespace eng

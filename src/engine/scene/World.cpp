@@ -153,6 +153,7 @@ Component* World::attachComponent(SceneObject& o, std::unique_ptr<Component> c) 
     o.components_.push_back(std::move(c));
     if (o.template_) return raw;
     byType_[raw->typeName()].push_back({o.id(), raw->serial_});
+    if (auto* h = dynamic_cast<TriggerHandler*>(raw)) triggers_->addHandler(*raw, *h);
     if (raw->isBehaviour()) {
         auto* b = static_cast<Behaviour*>(raw);
         if (batch_ == 0 && o.activeInHierarchy()) {
