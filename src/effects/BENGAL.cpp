@@ -28,6 +28,7 @@ eng::MeshRenderer* BENGAL::burningRenderer() const {
 }
 
 void BENGAL::update() {
+    if (offset >= kOut && !stop) return setSleeping(true);  // burnt down
     auto* item = getComponent<Pyrotechnics>();
     if (!item || !item->activ) return;
     auto* audio = getComponent<eng::AudioSource>();

@@ -16,6 +16,7 @@ void BUG::start() {
 }
 
 void BUG::update() {
+    if (stop && wait <= 0) return setSleeping(true);  // exploded
     if (!fuseBurntOut(transform())) return;
     float dt = eng::world().clock().deltaTime;
     eng::Transform& t = transform();

@@ -14,8 +14,9 @@ void CONFETI::start() {
 }
 
 void CONFETI::update() {
+    if (zalpa) return setSleeping(true);  // spent
     auto* item = getComponent<Pyrotechnics>();
-    if (!item || !item->activ || zalpa) return;
+    if (!item || !item->activ) return;
     eng::World& w = eng::world();
     if (eng::Transform* c = transform().getChild(1)) w.destroy(&c->object());
     if (eng::ParticleSystem* z = zalp.get()) z->play();

@@ -18,7 +18,8 @@ void DYNAMIT::start() {
 }
 
 void DYNAMIT::update() {
-    if (!fuseBurntOut(transform()) || boom) return;
+    if (boom) return setSleeping(true);  // spent
+    if (!fuseBurntOut(transform())) return;
     eng::World& w = eng::world();
     if (eng::AudioSource* a = audio.get()) {
         a->minDistance = 20;

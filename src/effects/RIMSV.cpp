@@ -12,7 +12,8 @@ void RIMSV::start() {
 }
 
 void RIMSV::update() {
-    if (!fuseBurntOut(transform()) || zalpa) return;
+    if (zalpa) return setSleeping(true);  // the salvo went: nothing more to do
+    if (!fuseBurntOut(transform())) return;
     if (eng::ParticleSystem* z = zalp.get()) z->play();
     zalpa = true;
 }

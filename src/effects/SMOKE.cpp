@@ -16,6 +16,7 @@ void SMOKE::start() {
 }
 
 void SMOKE::update() {
+    if (boom && stop && LifeTime <= 0) return setSleeping(true);  // smoked out
     if (!fuseBurntOut(transform())) return;
     if (!boom) {
         if (eng::AudioSource* a = audio.get()) {

@@ -11,7 +11,8 @@ void bs::start() {
 }
 
 void bs::update() {
-    if (!fuseBurntOut(transform()) || start_) return;
+    if (start_) return setSleeping(true);  // its routine fires the shots
+    if (!fuseBurntOut(transform())) return;
     if (eng::AudioSource* a = shot_audio.get()) {
         a->spatialBlend = 0.75f;
         a->minDistance = 20;

@@ -73,6 +73,9 @@ void fitil::update() {
         }
         fit_stop = true;
     }
+    // Burnt out: the countdown below zero has nothing left to do, and the fuse stays
+    // in the scene with its firework.
+    if (fit_stop && zal && Wait <= 0) setSleeping(true);
 }
 
 void fitil::countdown(float dt) {

@@ -35,6 +35,7 @@ void rocket::start() {
 }
 
 void rocket::update() {
+    if (stop && LifeTime <= 0) return setSleeping(true);  // burst and fallen
     if (!fuseBurntOut(transform())) return;
     eng::World& w = eng::world();
     float dt = w.clock().deltaTime;

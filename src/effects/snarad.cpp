@@ -40,6 +40,7 @@ void snarad::start() {
 }
 
 void snarad::update() {
+    if (boom && LifeTime <= 0) return setSleeping(true);  // burst; its routine may still run
     float dt = eng::world().clock().deltaTime;
     if (LifeTime > 0) {
         LifeTime -= dt;
