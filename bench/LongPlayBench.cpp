@@ -12,6 +12,7 @@
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/World.h"
 
@@ -62,6 +63,10 @@ void BM_FrameAfterSpentFireworks(benchmark::State& st) {
     for (auto _ : st) show.world.step(kDt);
     st.counters["fireworks"] = double(st.range(0));
     st.counters["roots"] = double(show.world.roots().size());
+    // What a frame still visits: behaviours with hooks, live emitters, playing sources.
+    st.counters["updating"] = double(show.world.updateListSize());
+    st.counters["emitters"] = double(show.world.liveEmitters().size());
+    st.counters["sources"] = double(show.world.audio().playingSources().size());
     st.counters["setup_s"] = show.setupSeconds;
 }
 BENCHMARK(BM_FrameAfterSpentFireworks)->Arg(1)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond)->MinTime(2);
