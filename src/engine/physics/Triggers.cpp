@@ -127,9 +127,10 @@ bool listens(SceneObject& o) {
 void TriggerSystem::step(World& w) {
     bool anyListens = false;
     handlers_.walk([&](Component& c, void* h) {
-        if (anyListens || !w.resolve(c.object().id())) return;
+        // the handler's own answer first: it is the cheap one, and mostly no
+        if (anyListens || !static_cast<TriggerHandler*>(h)->listensForTriggers() || !w.resolve(c.object().id())) return;
         auto* b = c.isBehaviour() ? static_cast<Behaviour*>(&c) : nullptr;
-        if ((!b || b->isActiveAndEnabled()) && static_cast<TriggerHandler*>(h)->listensForTriggers()) anyListens = true;
+        if (!b || b->isActiveAndEnabled()) anyListens = true;
     });
     std::vector<Collider*> cols;
     std::vector<size_t> listening;  // indices into cols
