@@ -193,13 +193,14 @@ async function main() {
     check(lit, 'a click on the firework lights it ("点火")');
     // The sky between the corner buttons, from the moment of ignition until it bursts.
     const sky = [0.08, 0.13, 0.9, 0.9];
-    const before = bright(await canvasPixels(page), 150, sky);
-    const enough = Math.max(300, 4 * before.n);
+    // Software WebGL picks the low preset, whose sparks are smaller and not bloomed.
+    const before = bright(await canvasPixels(page), 100, sky);
+    const enough = Math.max(120, 4 * before.n);
     let burst = { n: 0 }, shot = null;
     for (let i = 0; lit && i < 60 && burst.n < enough; ++i) {
       await page.waitForTimeout(250);
       shot = await page.locator('#canvas').screenshot();
-      burst = bright(decodePng(shot), 150, sky);
+      burst = bright(decodePng(shot), 100, sky);
     }
     if (shot) fs.writeFileSync(path.join(out, 'burst.png'), shot);
     check(burst.n >= enough, `a lit burst in the sky: ${burst.n} bright pixels (${before.n} at ignition)`);

@@ -14,6 +14,9 @@
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/TextureLibrary.h"
 #include "engine/math/Mathf.h"
+#ifdef __EMSCRIPTEN__
+#include "backend/web/WebPlatform.h"
+#endif
 
 namespace backend {
 namespace {
@@ -209,7 +212,11 @@ bool GlRenderer::init(std::string* error) {
     }
 #endif
     if (const GLubyte* s = glGetString(GL_RENDERER)) rendererName_ = reinterpret_cast<const char*>(s);
-    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software"})
+#ifdef __EMSCRIPTEN__
+    // WebGL names itself alike everywhere; the browser may name the driver beneath.
+    if (std::string driver = web::unmaskedRenderer(); !driver.empty()) rendererName_ = driver;
+#endif
+    for (const char* soft : {"llvmpipe", "softpipe", "SWR", "Software", "software", "SwiftShader"})
         if (rendererName_.find(soft) != std::string::npos) software_ = true;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     sky_.id = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+
 namespace backend::web {
 namespace {
 
@@ -24,6 +26,14 @@ void step(void*) {
 EM_JS(void, pagePersist, (), { if (Module.fwPersist) Module.fwPersist(); });
 EM_JS(void, pageFirstFrame, (), { if (Module.fwFirstFrame) Module.fwFirstFrame(); });
 EM_JS(void, pageEndedJs, (int code), { if (Module.fwEnded) Module.fwEnded(code); });
+EM_JS(char*, unmaskedRendererJs, (), {
+    var gl = typeof GLctx !== 'undefined' ? GLctx : null;
+    var ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
+    var name = ext ? String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || '') : '';
+    var n = lengthBytesUTF8(name) + 1, p = _malloc(n);
+    stringToUTF8(name, p, n);
+    return p;
+});
 
 }  // namespace
 
@@ -35,5 +45,12 @@ void runFrames(std::function<bool()> frame, std::function<void()> done) {
 void persistFiles(const std::string&) { pagePersist(); }
 void firstFrameShown() { pageFirstFrame(); }
 void pageEnded(int exitCode) { pageEndedJs(exitCode); }
+
+std::string unmaskedRenderer() {
+    char* p = unmaskedRendererJs();
+    std::string name = p ? p : "";
+    std::free(p);
+    return name;
+}
 
 }  // namespace backend::web

@@ -17,5 +17,8 @@ void persistFiles(const std::string& changedFile);
 void firstFrameShown();
 /// The game quit with `exitCode`: the page says so.
 void pageEnded(int exitCode);
+/// The GPU or software driver beneath the current WebGL context, where the browser
+/// tells it (WEBGL_debug_renderer_info); "" where it does not.
+std::string unmaskedRenderer();
 
 }  // namespace backend::web
