@@ -49,6 +49,10 @@ GuideManager& GuideManager::ShowGuide(bool autoRefresh) {
         return out;
     };
     mask->ShowGuide(live(targets), guideContents, live(appendTargets), autoRefresh);
+    // The mask keeps what it was given: handed over twice, every target would count twice.
+    targets.clear();
+    appendTargets.clear();
+    guideContents.clear();
     return *this;
 }
 

@@ -33,7 +33,7 @@ public:
     GuideManager& SetGuide(const std::vector<eng::RectTransform*>& rts);
     GuideManager& AppendGuide(const std::vector<eng::RectTransform*>& rts);
     GuideManager& SetGuideContent(const std::vector<eng::RectTransform*>& rts);
-    /// Shows the mask with the lists so far (creating it if needed).
+    /// Shows the mask with the lists so far (creating it if needed), then empties them.
     GuideManager& ShowGuide(bool autoRefresh = false);
     /// Hides and destroys the mask, if any, and empties the lists.
     void HideGuide();

@@ -48,6 +48,18 @@ TEST_F(Guide, OneTargetMakesAFourByFourGridWithOnlyTheCentreOpen) {
     EXPECT_EQ(mask()->color, GuideManager::maskColor);
 }
 
+TEST_F(Guide, ASecondShowHandsNothingOverTwice) {
+    GuideManager& g = GuideManager::inst();
+    g.SetGuide({rect("UI/Target")}).AppendGuide({rect("UI/Extra")}).ShowGuide();
+    eng::UiMesh once;
+    mask()->populateMesh(once);
+    g.ShowGuide();
+    eng::UiMesh twice;
+    mask()->populateMesh(twice);
+    EXPECT_EQ(twice.vertexCount(), once.vertexCount());
+    EXPECT_EQ(twice.indices.size(), once.indices.size());
+}
+
 TEST_F(Guide, ACellCentreOnAHoleEdgeCountsAsOutside) {
     // Two targets sharing an edge: the grid line between them is no hole of either.
     rect("UI/Extra")->setAnchoredPosition({100, 0});
