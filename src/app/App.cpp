@@ -264,12 +264,10 @@ std::optional<int> AppRun::setUp() {
                  (opt.draw == Options::Draw::Shots && std::any_of(actions.begin(), actions.end(), [](const ScriptAction& a) {
                       return a.kind == "screenshot";
                   }));
+    // No threads in the page: there the frames make what is left between them.
+    warmer = std::make_unique<eng::AssetWarmer>(eng::assetThreads(), draws);
 #ifdef __EMSCRIPTEN__
-    // No threads in the page: the frames make what is left between them.
-    warmer = std::make_unique<eng::AssetWarmer>(0, draws);
     eng::StoredSettings::setSavedHook(backend::web::persistFiles);
-#else
-    warmer = std::make_unique<eng::AssetWarmer>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1, draws);
 #endif
     std::string err;
     if (!trace.open(opt.trace, &err)) {
@@ -284,6 +282,9 @@ std::optional<int> AppRun::setUp() {
     uint64_t seed = opt.seedGiven ? opt.seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     eng::random().reseed(seed);
     world.audio().reseed(seed);
+    // Headless frames are not real time: a seeded run gives the same trace and WAV
+    // every time, with no sound starting late because a worker had not finished it.
+    world.audio().setWaitForClips(headless);
     world.input().setScreenSize(opt.width, opt.height);
 
     if (!headless) {

@@ -8,24 +8,31 @@
 
 namespace eng {
 
-AssetWarmer::AssetWarmer(unsigned threads, bool textures) : sounds_(soundNames()) {
+unsigned assetThreads() {
+#ifdef __EMSCRIPTEN__
+    return 0;
+#else
+    // Leave one core to the main thread; a software renderer wants the rest soon after.
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u) - 1;
+#endif
+}
+
+AssetWarmer::AssetWarmer(unsigned threads, bool textures) {
     if (textures) textures_ = textureNames();
-    const size_t total = sounds_.size() + textures_.size();
-    threads = std::min<unsigned>(threads, unsigned(std::max<size_t>(total, 1)));
+    beginBackgroundSounds();
     for (unsigned t = 0; t < threads; ++t)
         workers_.emplace_back([this] {
-            while (makeNext()) {
+            while (!stop_ && makeNext()) {
             }
         });
 }
 
 bool AssetWarmer::makeNext() {
-    const size_t total = sounds_.size() + textures_.size();
-    size_t i = next_.fetch_add(1);
-    if (i >= total) return false;
-    if (i < sounds_.size()) findSound(sounds_[i]);
-    else findTexture(textures_[i - sounds_.size()]);
-    return true;
+    if (size_t i = nextTexture_.fetch_add(1); i < textures_.size()) {
+        findTexture(textures_[i]);
+        return true;
+    }
+    return warmNextSound();
 }
 
 bool AssetWarmer::makeSome(double seconds) {
@@ -33,7 +40,7 @@ bool AssetWarmer::makeSome(double seconds) {
     do {
         if (!makeNext()) return false;
     } while (std::chrono::steady_clock::now() < until);
-    return next_.load() < sounds_.size() + textures_.size();
+    return true;
 }
 
 void AssetWarmer::wait() {
@@ -45,8 +52,10 @@ void AssetWarmer::wait() {
 }
 
 AssetWarmer::~AssetWarmer() {
+    stop_ = true;
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
+    endBackgroundSounds();
 }
 
 }  // namespace eng

@@ -1,11 +1,21 @@
-// Makes every registered sound and texture on worker threads, so that start-up does
+// Makes every registered texture and sound on worker threads, so that start-up does
 // not compute them one after another on the main thread before the first frame.
 //
 // Start one after the game has registered its recipes and before the scene loads;
-// the main thread goes on (window, scene, first frames). A lookup of a clip or texture
-// that a worker is making waits for that one only; one no worker has reached yet is
-// made by the caller. The results are the same bytes whichever thread makes them:
-// recipes draw only from their own fixed seeds. The destructor waits for the workers.
+// the main thread goes on (window, scene, first frames). Textures come first: a frame
+// that draws one waits for it, while a sound that is not ready yet only starts when it
+// is (AudioClip.h), so the scene loads without waiting for any clip; sounds already
+// handed out come before the others. A lookup of a texture or clip that a worker is
+// making waits for that one only; one no worker has reached yet is made by the caller.
+// The results are the same bytes whichever thread makes them: recipes draw only from
+// their own fixed seeds.
+//
+// The destructor stops the workers after what they are making (a run that ends early
+// does not pay for the rest); clips handed out and not yet made are then made on the
+// destroying thread, so no handle stays empty.
+//
+// Without threads (assetThreads() == 0, the browser) nothing runs aside: the caller
+// makes them with makeSome() between frames.
 #pragma once
 #include <atomic>
 #include <string>
@@ -14,16 +24,19 @@
 
 namespace eng {
 
+/// Worker threads for assets on this build and machine: the one place that decides;
+/// 0 where the build has no threads.
+unsigned assetThreads();
+
 class AssetWarmer {
 public:
-    /// Starts `threads` workers over every sound, then, if `textures`, every texture (a
-    /// run that draws nothing never needs them). With 0 threads (a platform without
-    /// them) nothing runs aside: the caller makes them with makeSome() between frames.
+    /// Starts `threads` workers over every texture, if `textures` (a run that draws
+    /// nothing never needs them), then every sound. 0 threads: see makeSome().
     AssetWarmer(unsigned threads, bool textures);
     ~AssetWarmer();
     AssetWarmer(const AssetWarmer&) = delete;
     AssetWarmer& operator=(const AssetWarmer&) = delete;
-    /// Waits until everything is made.
+    /// Waits until everything is made (without workers: makes it here).
     void wait();
     /// Without workers: makes the next ones on this thread until `seconds` have passed
     /// (at least one); false once every one is made.
@@ -31,8 +44,9 @@ public:
 
 private:
     bool makeNext();  // false when none is left
-    std::vector<std::string> sounds_, textures_;
-    std::atomic<size_t> next_{0};
+    std::vector<std::string> textures_;
+    std::atomic<size_t> nextTexture_{0};
+    std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
 };
 

@@ -132,7 +132,9 @@ Gradient gradient(const Json& j, const std::string& where) {
 ClipPtr clip(const Json& j, const std::string& where) {
     if (j.is_null()) return nullptr;
     if (!j.is_string()) fail(where + ": expected a sound name, got " + j.dump());
-    ClipPtr c = findSound(j.get<std::string>());
+    // A handle: while the synthesiser works in the background the clip fills in later,
+    // and the load does not wait for it.
+    ClipPtr c = soundHandle(j.get<std::string>());
     if (!c) fail(where + ": no sound named \"" + j.get<std::string>() + "\"");
     return c;
 }

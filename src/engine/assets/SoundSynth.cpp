@@ -1,20 +1,28 @@
 #include "engine/assets/SoundSynth.h"
 
-#include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "engine/assets/SynthDsp.h"
 
 namespace eng {
 namespace {
 
+enum class State { Queued, Making, Done };
+
+struct Entry {
+    std::shared_ptr<AudioClip> clip;  // handed out from the first request, filled once
+    State state = State::Queued;
+};
+
 struct Registry {
     std::mutex mutex;
     std::vector<SoundRecipe> recipes;
-    // Made or being made: a clip is computed once, outside the lock, so several
-    // threads can make different clips at once and a second caller waits for the first.
-    std::map<std::string, std::shared_future<ClipPtr>, std::less<>> made;
+    // A clip is computed once, outside the lock, so several threads can make different
+    // clips at once; a second caller shares the handle and waits on it if it must.
+    std::map<std::string, Entry, std::less<>> made;
+    int background = 0;  // makers that will reach every queued clip (asset warmers)
 };
 
 Registry& registry() {
@@ -28,12 +36,41 @@ const SoundRecipe* findRecipe(const Registry& r, std::string_view name) {
     return nullptr;
 }
 
-ClipPtr make(const SoundRecipe& r) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = r.name;
-    clip->sampleRate = synth::kRate;
-    clip->samples = r.make();
-    synth::finish(clip->samples, r.peak, r.fadeIn, r.fadeOut);
+void fill(AudioClip& clip, const SoundRecipe& r) {
+    clip.sampleRate = synth::kRate;
+    clip.samples = r.make();
+    synth::finish(clip.samples, r.peak, r.fadeIn, r.fadeOut);
+}
+
+enum class Want { Wait, Handle, Warm };
+
+// The entry of `name` (made on the first request), with what the caller needs: a ready
+// clip (Wait), any handle (Handle: made here only when no background maker will reach
+// it), or just that it gets made (Warm: returns at once when someone else is on it).
+ClipPtr request(std::string_view name, Want want) {
+    Registry& r = registry();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    auto it = r.made.find(name);
+    if (it == r.made.end()) {
+        if (!findRecipe(r, name)) return nullptr;
+        it = r.made.emplace(std::string(name), Entry{AudioClip::pending(std::string(name)), State::Queued}).first;
+    }
+    Entry& e = it->second;  // map nodes stay put
+    std::shared_ptr<AudioClip> clip = e.clip;
+    if (e.state == State::Making) {
+        lock.unlock();
+        if (want == Want::Wait) clip->wait();
+        return clip;
+    }
+    if (e.state == State::Done || (want == Want::Handle && r.background > 0)) return clip;
+    e.state = State::Making;
+    const SoundRecipe recipe = *findRecipe(r, name);
+    lock.unlock();
+    fill(*clip, recipe);
+    lock.lock();
+    e.state = State::Done;
+    lock.unlock();
+    clip->markReady();
     return clip;
 }
 
@@ -54,7 +91,10 @@ ClipPtr synthesizeSound(std::string_view name) {
         if (!s) return nullptr;
         recipe = *s;
     }
-    return make(recipe);
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = recipe.name;
+    fill(*clip, recipe);
+    return clip;
 }
 
 std::vector<std::string> soundNames() {
@@ -65,23 +105,51 @@ std::vector<std::string> soundNames() {
     return names;
 }
 
-ClipPtr findSound(std::string_view name) {
-    Registry& r = registry();
-    std::unique_lock<std::mutex> lock(r.mutex);
-    if (auto it = r.made.find(name); it != r.made.end()) {
-        std::shared_future<ClipPtr> ready = it->second;
-        lock.unlock();
-        return ready.get();
+ClipPtr findSound(std::string_view name) { return request(name, Want::Wait); }
+
+ClipPtr soundHandle(std::string_view name) { return request(name, Want::Handle); }
+
+bool warmNextSound() {
+    std::optional<std::string> next;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        // Clips someone already holds a handle to come first, then the rest in order.
+        for (const auto& [name, e] : r.made)
+            if (e.state == State::Queued) {
+                next = name;
+                break;
+            }
+        if (!next)
+            for (const SoundRecipe& s : r.recipes)
+                if (!r.made.count(s.name)) {
+                    next = s.name;
+                    break;
+                }
     }
-    const SoundRecipe* s = findRecipe(r, name);
-    if (!s) return nullptr;
-    const SoundRecipe recipe = *s;
-    std::promise<ClipPtr> promise;
-    r.made.emplace(std::string(name), promise.get_future().share());
-    lock.unlock();
-    ClipPtr clip = make(recipe);
-    promise.set_value(clip);
-    return clip;
+    if (!next) return false;
+    request(*next, Want::Warm);
+    return true;
+}
+
+void beginBackgroundSounds() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.background;
+}
+
+void endBackgroundSounds() {
+    Registry& r = registry();
+    std::vector<std::string> orphans;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (--r.background > 0) return;
+        // Handles given out on the promise of a maker that has stopped: nobody else
+        // would fill them.
+        for (auto& [name, e] : r.made)
+            if (e.state == State::Queued && e.clip.use_count() > 1) orphans.push_back(name);
+    }
+    for (const std::string& n : orphans) request(n, Want::Warm);
 }
 
 }  // namespace eng

@@ -7,8 +7,11 @@
 // Clips are mono float at 44100 Hz. Every recipe's samples go through synth::finish with
 // the recipe's peak and fades: no DC, short fades at both ends, the peak given.
 //
-// Use findSound() in the game: it makes each clip once and shares it. synthesizeSound()
-// always computes afresh (tools and tests). Making one clip takes a few milliseconds.
+// Each clip is made once and shared. soundHandle() is what scenes use: it returns at
+// once, and while an AssetWarmer runs the clip may not be ready yet (AudioClip.h); the
+// audio sources play it once it is. findSound() returns a ready clip, making it on the
+// caller's thread if no one has started it. synthesizeSound() always computes afresh
+// (tools and tests). Making one clip takes a few to a hundred milliseconds.
 #pragma once
 #include <string>
 #include <string_view>
@@ -36,8 +39,21 @@ ClipPtr synthesizeSound(std::string_view name);
 /// Every registered name, in the order of registration.
 std::vector<std::string> soundNames();
 
-/// The named clip, computed on first use and shared after; nullptr for an unknown name.
-/// Safe to call from any thread.
+/// The named clip, ready: computed on first use (or waited for, when another thread is
+/// making it) and shared after; nullptr for an unknown name. Safe from any thread.
 ClipPtr findSound(std::string_view name);
+
+/// The named clip's shared handle, at once; nullptr for an unknown name. While a
+/// background maker runs (begin/endBackgroundSounds) it may not be ready yet; without
+/// one it is made here, so the handle is always filled by someone.
+ClipPtr soundHandle(std::string_view name);
+
+/// For background makers: makes the next clip no one has started, those already handed
+/// out first; false when every registered clip is made or being made.
+bool warmNextSound();
+/// A background maker starts: from now soundHandle() may leave clips to it.
+void beginBackgroundSounds();
+/// It stops: clips it left unmade that someone holds are made here, on the caller.
+void endBackgroundSounds();
 
 }  // namespace eng

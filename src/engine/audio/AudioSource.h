@@ -8,6 +8,14 @@
 // Each play() may vary the level and pitch a little (randomVolume, randomPitch) and
 // start a loop at a random point (randomStart), drawn from the audio system's own
 // seeded stream, so seeded runs stay the same and the game's draws are not disturbed.
+//
+// A clip that is not ready yet (still being synthesised at start-up) holds the whole
+// playback back: the source counts as playing, and its arrival delay and playhead only
+// start to run once the clip is ready, from the clip's start. A bang, a shot or a
+// whistle is mostly its attack, so joining it late at the "right" offset would lose the
+// sound itself; the wait is a clip's making time, only in the first moments of a run.
+// A loop with randomStart draws its start point at play() as usual and takes it once
+// the length is known. A source destroyed first only drops its share of the handle.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -72,6 +80,8 @@ private:
     bool playing_ = false;
     double playhead_ = 0;
     double delay_ = 0;
+    bool waiting_ = false; // the clip is not ready yet: nothing runs
+    float startAt_ = -1;   // a randomStart loop's drawn point, while its clip is not ready
     float playGain_ = 1;   // this play's drawn level
     float playPitch_ = 1;  // and pitch
     uint64_t voiceId_ = 0;

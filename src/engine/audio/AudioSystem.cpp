@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/assets/SoundSynth.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSpace.h"
 #include "engine/math/Mathf.h"
@@ -73,6 +74,7 @@ void AudioSystem::addEchoes(const Voice& v, const std::string& group) {
         e.v.playhead = 0;
         e.group = group;
         e.delay = distance(image, l) / kSpeedOfSound;
+        e.waiting = !v.clip->ready();
         oneShots_.push_back(std::move(e));
     }
 }
@@ -89,15 +91,54 @@ void AudioSystem::playOneShot(const ClipPtr& clip, const Vec3& position, float v
     o.v.maxDistance = maxDistance;
     o.v.position = position;
     o.delay = arrivalDelay(position, spatialBlend);
+    o.waiting = !clip->ready();
     addEchoes(o.v, {});
     oneShots_.push_back(std::move(o));
 }
 
+namespace {
+
+// Waits for a clip, making it here if no one has started it (a synthesised clip; any
+// other is being filled by whoever made the handle).
+void awaitClip(const AudioClip& c) {
+    if (c.ready()) return;
+    findSound(c.name);
+    c.wait();
+}
+
+}  // namespace
+
+bool AudioSystem::settle(AudioSource& s) {
+    if (!s.waiting_) return true;
+    if (waitForClips_) awaitClip(*s.clip);
+    if (!s.clip->ready()) return false;
+    s.waiting_ = false;
+    if (s.startAt_ >= 0) {
+        const double len = s.clip->length();
+        s.playhead_ = len > 0 ? std::fmod(double(s.startAt_) * len, len) : 0.0;
+        s.startAt_ = -1;
+    }
+    return true;
+}
+
+bool AudioSystem::settle(OneShot& o) {
+    if (!o.waiting) return true;
+    if (waitForClips_) awaitClip(*o.v.clip);
+    o.waiting = !o.v.clip->ready();
+    return !o.waiting;
+}
+
 void AudioSystem::advance(World& w, float dt) {
     if (paused_) return;
-    for (OneShot& o : oneShots_)
+    // A clip found ready here is listed from its start by the next gather, so no part of
+    // it passes unheard whenever the worker finishes it.
+    for (OneShot& o : oneShots_) {
+        if (o.waiting && (!settle(o) || !waitForClips_)) continue;
         if (!waitArrival(o.delay, dt)) o.v.playhead += double(dt) * std::max(0.01f, o.v.pitch);
-    std::erase_if(oneShots_, [](const OneShot& o) { return o.delay <= 0 && o.v.playhead >= o.v.clip->length(); });
+    }
+    std::erase_if(oneShots_, [](const OneShot& o) {
+        return !o.waiting && o.delay <= 0 && o.v.playhead >= o.v.clip->length();
+    });
     playing_.walk([&](Component& c) {
         auto* s = static_cast<AudioSource*>(&c);
         if (!s->playing_) {
@@ -105,6 +146,10 @@ void AudioSystem::advance(World& w, float dt) {
             return;
         }
         if (!s->clip || !w.resolve(s->object().id())) return;
+        if (s->waiting_) {
+            const bool waits = waitForClips_;
+            if (!settle(*s) || !waits) return;
+        }
         if (waitArrival(s->delay_, dt)) return;
         s->playhead_ += double(dt) * std::max(0.01f, s->pitch * s->playPitch_);
         double len = s->clip->length();
@@ -141,6 +186,7 @@ AudioFrame AudioSystem::gather(World& w) {
     std::vector<size_t> shotOf;  // one-shot index of each voice, or npos for a source
     constexpr size_t kSource = size_t(-1);
     for (size_t i = 0; i < oneShots_.size(); ++i) {
+        if (oneShots_[i].waiting && !(waitForClips_ && settle(oneShots_[i]))) continue;
         if (oneShots_[i].delay > 0) continue;
         Voice v = oneShots_[i].v;
         hear(v, oneShots_[i].group);
@@ -155,6 +201,7 @@ AudioFrame AudioSystem::gather(World& w) {
     });
     for (AudioSource* s : sources) {
         if (!s->playing_ || !s->clip || !s->enabled()) continue;
+        if (s->waiting_ && !(waitForClips_ && settle(*s))) continue;
         live.insert(s->voiceId_);
         if (s->delay_ > 0 || evicted_.count(s->voiceId_)) continue;
         Voice v;

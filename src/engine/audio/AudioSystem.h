@@ -13,6 +13,14 @@
 // heard again, a one-shot is dropped and a source plays on silently until its end, so
 // the game sees the same isPlaying with or without a pool.
 //
+// Clips not ready yet (AudioClip.h) hold their voices back, one-shots and echoes too:
+// nothing of them counts down or is listed until an advance() finds the clip ready, and
+// the next gather() lists it from its first sample. A run whose frames are not real time
+// (headless: traces, WAVs) wants the same result whatever the workers' timing:
+// setWaitForClips(true) has the first gather() or advance() after a play wait for the
+// clip instead, so the playback runs as if the clip had been ready at play(). The frame
+// that plays it is drawn before either, so the wait never holds up a first frame.
+//
 // Order each frame: gather() lists what the frame's hooks started, then advance() moves
 // on by the frame's real time, so a sound is heard from its first sample.
 #pragma once
@@ -28,6 +36,7 @@
 
 namespace eng {
 
+class AudioSource;
 class World;
 
 class AudioSystem {
@@ -48,6 +57,9 @@ public:
     /// Most voices listed at once; the rest give way (see above).
     void setVoiceLimit(size_t n) { limit_ = n; }
     size_t voiceLimit() const { return limit_; }
+    /// Wait for a playback's clip instead of starting it late (see above).
+    void setWaitForClips(bool w) { waitForClips_ = w; }
+    bool waitsForClips() const { return waitForClips_; }
     /// Voices that gave way so far.
     size_t evictedCount() const { return evictedTotal_; }
 
@@ -72,14 +84,21 @@ public:
     VisitList& playingSources() { return playing_; }
 
 private:
+    struct OneShot;
+    /// Ends a playback's wait for its clip when it is ready (in the waiting mode, after
+    /// waiting for it); false while it still waits.
+    bool settle(AudioSource& s);
+    bool settle(OneShot& o);
     struct OneShot {
         Voice v;
         std::string group;
         double delay = 0;  // seconds until it is heard
+        bool waiting = false;  // its clip is not ready yet
     };
     World& world_;
     bool paused_ = false;
     bool muted_ = false;
+    bool waitForClips_ = false;
     float master_ = 1;
     size_t limit_ = 40;
     size_t evictedTotal_ = 0;
