@@ -1,5 +1,6 @@
 // Linear RGBA colour in [0, 1] and a colour gradient (colour and alpha keys).
 #pragma once
+#include <cstddef>
 #include <vector>
 
 namespace eng {
@@ -27,10 +28,39 @@ struct Gradient {
     struct AlphaKey { float time; float alpha; };
     std::vector<ColorKey> colorKeys;
     std::vector<AlphaKey> alphaKeys;
-    Color evaluate(float t) const;
+    /// Inline: drawing particles evaluates it once per particle per frame.
+    Color evaluate(float t) const {
+        struct C3 {
+            float r, g, b;
+            C3 operator+(const C3& o) const { return {r + o.r, g + o.g, b + o.b}; }
+            C3 operator-(const C3& o) const { return {r - o.r, g - o.g, b - o.b}; }
+            C3 operator*(float s) const { return {r * s, g * s, b * s}; }
+        };
+        C3 c = sampleKeys(colorKeys, t, C3{1, 1, 1}, [](const ColorKey& k) { return C3{k.color.r, k.color.g, k.color.b}; });
+        float a = sampleKeys(alphaKeys, t, 1.0f, [](const AlphaKey& k) { return k.alpha; });
+        return {c.r, c.g, c.b, a};
+    }
     static Gradient constant(const Color& c);
     static Gradient twoColor(const Color& a, const Color& b);
     bool operator==(const Gradient&) const;
+
+private:
+    template <class K, class V, class Get>
+    static V sampleKeys(const std::vector<K>& keys, float t, V fallback, Get get) {
+        if (keys.empty()) return fallback;
+        if (t <= keys.front().time) return get(keys.front());
+        for (std::size_t i = 1; i < keys.size(); ++i) {
+            if (t <= keys[i].time) {
+                const K& a = keys[i - 1];
+                const K& b = keys[i];
+                float span = b.time - a.time;
+                float u = span > 0 ? (t - a.time) / span : 1.0f;
+                V va = get(a), vb = get(b);
+                return va + (vb - va) * u;
+            }
+        }
+        return get(keys.back());
+    }
 };
 
 }  // namespace eng

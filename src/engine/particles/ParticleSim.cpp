@@ -410,16 +410,15 @@ void ParticleSim::collect(const ParticleParams& p, const Mat4& emitter, std::vec
     const size_t n = count();
     const size_t first = out.size();
     if (out.capacity() < first + n) out.reserve(std::max(first + n, out.capacity() * 2));
-    out.resize(first + n);
-    ParticleVertex* o = out.data() + first;
     const Pose pose = poseOf(emitter);
     const bool fade = !p.colorOverLifetime.colorKeys.empty() || !p.colorOverLifetime.alphaKeys.empty();
     const float s0 = p.sizeOverLifetimeStart, ds = p.sizeOverLifetimeEnd - p.sizeOverLifetimeStart;
     // Fewer puffs of a thinned cloud: each covers what 1 / density of them did.
     const float thin = p.blend != BlendMode::Additive && p.density > 0 && p.density < 1 ? 1.0f / p.density : 1.0f;
+    // Appended one by one: a resize would write every vertex twice.
     for (size_t i = 0; i < n; ++i) {
         const float t = life_[i] > 0 ? clamp01(age_[i] / life_[i]) : 1.0f;
-        ParticleVertex& v = o[i];
+        ParticleVertex& v = out.emplace_back();
         const Vec3 q{px_[i], py_[i], pz_[i]};
         v.position = p.worldSpace ? q : pose.origin + pose.vector(q);
         v.size = size_[i] * (s0 + ds * t);
