@@ -90,10 +90,9 @@ NOTES = """
   the particle update against the probe at 1 M; the finale's mean and 99th
   percentile, though its peak is the catalogue's own (tens of thousands of
   particles), not 250 k.
-- Not met, the software renderer. The render rows ran at a load of 36–45 on 15 CPUs,
-  so every rasteriser thread competed with other work and the all-threads rows came
-  out slower than the two-thread ones; at the last table's load (21–26) the same rows
-  took a third to a half of this. Timed a pass at a time (`BM_RenderPasses`, CPU time
+- Not met, the software renderer. The machine is shared: at the load in the machine
+  line every rasteriser thread competes with other work, so the all-threads rows move
+  most. Timed a pass at a time (`BM_RenderPasses`, CPU time
   over every thread, which the load moves less than the wall clock): the ground cost
   about 30 ms a frame at 1280 × 720 on two threads though no point light lit it,
   because llvmpipe runs untaken branches and loops under a mask; with a mesh program
@@ -105,11 +104,13 @@ NOTES = """
   about three screens of blended UI at full size (a full-screen dim under the guide's
   mask), some 15 ms at 1280 × 720 on two threads; with the full-size composite it keeps
   the medium preset above 8 ms.
-- Not met, start-up: the scene load asks for every clip, so the main thread waits for
-  the synthesiser (now spread over worker threads) before the first frame; clips
-  that are made while the first frames draw would need the audio sources to take a
-  clip that is not ready yet. The llvmpipe shader compiles of the first frame add the
-  rest. Peak memory with graphics is llvmpipe's context plus the textures.
+- Not met, start-up: the scene load no longer waits for clips (a source told to play a
+  clip that is not made yet plays it whole once it is). What is left is the EGL or GL
+  context and program links (60–100 ms under load) and the first frame (165–185 ms),
+  mostly llvmpipe compiling the mesh and UI programs. Peak memory: the heap peaks near
+  59 MB (31 MB inside llvmpipe, 11.6 MB of clip samples, 8 MB for the UI atlas on both
+  sides, 9 MB of targets); the rest of the peak is mapped libraries (LLVM) and compiled
+  shader code, so the 100 MB target needs a lighter context, not smaller assets.
 - The glow and tone mapping at low (the finale's busiest frame, 540 × 960, two
   rasteriser threads, one process alternating the variants frame by frame, load 41–45):
   the old bilinear upscale 23.0–25.9 ms, the tone-mapped composite without glow
@@ -122,8 +123,14 @@ NOTES = """
   low preset, to its first frame and exit (median of five), in the same run. The page
   makes its clips on the main thread (no threads there) and compiles its shaders in
   SwiftShader.
-- Not run: rows 2 and 5 need peers installed (Debian's libirrlicht-dev; fireworks-js,
-  playwright-core and Debian's chromium) and a port of the emitter settings to each.
+- Row 2: both sides run the same steady sphere show on one thread; Irrlicht's side is
+  its null-driver `drawAll` (`bench/peers/IrrlichtShow.cpp`). Most of our frame is writing the
+  draw data; getting near 10× would need colour, size and position worked out on the
+  GPU from spawn data.
+- Row 5: both sides raise the count by half a level, then halve the gap three times,
+  until a frame passes 1/55 s (`bench/peers/fireworks_js.mjs`, playwright-core driving
+  the chromium on PATH). The Notes column also gives our count over the full stage
+  with its glow, which holds fewer.
 """
 
 
