@@ -91,6 +91,15 @@ void main() {
 }
 )";
 
+// The reduced render scale's upscale. Drawn rather than blitted: a software renderer
+// blits through programs of its own that it compiles on first use, some 40 ms before
+// the first frame, where this one comes from the shader cache like the others.
+const char* kCopyFragment = R"(in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uSrc;
+void main() { fragColor = texture(uSrc, vUv); }
+)";
+
 void linearClamp() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -148,7 +157,7 @@ std::unique_ptr<GlPost> GlPost::create(std::string* error) {
 GlPost::~GlPost() {
     releaseScene();
     releaseLevels();
-    for (unsigned prog : {prefilter_, down_, up_, composite_})
+    for (unsigned prog : {prefilter_, down_, up_, composite_, copy_})
         if (prog) glDeleteProgram(prog);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (black_) glDeleteTextures(1, &black_);
@@ -251,6 +260,7 @@ bool GlPost::makeSmallOutput() {
     glBindFramebuffer(GL_FRAMEBUFFER, smallFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smallTex_, 0);
     smallOk_ = complete();
+    if (smallOk_ && !copy_) copy_ = linkProgram(kFullScreenVertex, kCopyFragment, nullptr);
     return smallOk_;
 }
 
@@ -353,7 +363,14 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
-    if (small) {
+    if (small && copy_) {
+        glUseProgram(copy_);
+        glBindTexture(GL_TEXTURE_2D, smallTex_);
+        glBindVertexArray(vao_);
+        pass(output, outW, outH);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindVertexArray(0);
+    } else if (small) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, smallFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output);
         glBlitFramebuffer(0, 0, w_, h_, 0, 0, outW, outH, GL_COLOR_BUFFER_BIT, GL_LINEAR);

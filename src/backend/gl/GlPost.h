@@ -72,6 +72,7 @@ private:
     void releaseLevels();
 
     unsigned down_ = 0, prefilter_ = 0, up_ = 0, composite_ = 0;  // programs
+    unsigned copy_ = 0;  // the upscale, linked with the small output; 0: blit instead
     int locDownSrc_ = -1, locDownTexel_ = -1;
     int locPreSrc_ = -1, locPreTexel_ = -1, locPreThreshold_ = -1;
     int locUpSrc_ = -1, locUpTexel_ = -1, locUpWeight_ = -1;

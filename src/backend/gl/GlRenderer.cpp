@@ -124,6 +124,50 @@ void discLayer(uint8_t* out) {
         }
 }
 
+/// The next mip level of an RGBA8 image: each texel the rounded mean of the 2 x 2 (at
+/// an odd edge, the clamped) texels above it. Made here rather than by
+/// glGenerateMipmap, which a software renderer runs through blits whose programs it
+/// compiles on first use: some 100 ms before the first frame that has a texture.
+std::vector<uint8_t> halve(const uint8_t* src, int w, int h, int& nw, int& nh) {
+    nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<uint8_t> out(size_t(nw) * size_t(nh) * 4);
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int tx, int ty) { return unsigned(src[(size_t(ty) * size_t(w) + size_t(tx)) * 4 + size_t(c)]); };
+                out[(size_t(y) * size_t(nw) + size_t(x)) * 4 + size_t(c)] =
+                    uint8_t((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+    }
+    return out;
+}
+
+/// Uploads a whole mip chain of `layers` RGBA8 images of w x h laid one after another
+/// (GL_TEXTURE_2D with one layer, else GL_TEXTURE_2D_ARRAY); `pixels` is level 0.
+void uploadWithMips(GLenum target, int w, int h, int layers, const uint8_t* pixels) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint8_t> next;
+    for (int level = 0;; ++level) {
+        if (target == GL_TEXTURE_2D)
+            glTexImage2D(target, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        else
+            glTexImage3D(target, level, GL_RGBA8, w, h, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        if (w == 1 && h == 1) return;
+        std::vector<uint8_t> smaller;
+        int nw = 0, nh = 0;
+        for (int i = 0; i < layers; ++i) {
+            std::vector<uint8_t> l = halve(pixels + size_t(w) * size_t(h) * 4 * size_t(i), w, h, nw, nh);
+            smaller.insert(smaller.end(), l.begin(), l.end());
+        }
+        next = std::move(smaller);
+        pixels = next.data();
+        w = nw, h = nh;
+    }
+}
+
 // WebGL 2 always takes point sizes from the shader and has no switch for it.
 void programPointSize(bool on) {
 #ifdef __EMSCRIPTEN__
@@ -399,9 +443,7 @@ const GlRenderer::GpuTexture* GlRenderer::texture(const std::string& name) {
     GpuTexture t;
     glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d->width, d->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, d->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadWithMips(GL_TEXTURE_2D, d->width, d->height, 1, d->rgba.data());
     GLint wrap = d->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -441,10 +483,7 @@ void GlRenderer::buildParticleArray() {
         flicker[i] = layerFlicker(layerNames_[size_t(i - 1)]);
     }
     glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kLayerSize, kLayerSize, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    uploadWithMips(GL_TEXTURE_2D_ARRAY, kLayerSize, kLayerSize, layers, texels.data());
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
