@@ -9,6 +9,7 @@
 #include "effects/FireworkSounds.h"
 #include "effects/FireworkTextures.h"
 #include "effects/RAND_ANGLE.h"
+#include "effects/SparkLight.h"
 #include "effects/fitil.h"
 #include "effects/rocket.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -35,4 +36,5 @@ void registerGameComponents() {
     eng::registerComponent<fitil>();
     eng::registerComponent<RAND_ANGLE>();
     eng::registerComponent<rocket>();
+    eng::registerComponent<SparkLight>();
 }

@@ -608,4 +608,59 @@ TEST(BatteryScene, EveryCakeOfTheCataloguePlaysItsWholeShow) {
     }
 }
 
+// Each shell of a real cake bursts at a height and drift of its own: over a seeded
+// show the burst points spread further than the widest burst reaches across.
+TEST(BatteryScene, ShellsBurstAtHeightsSpreadWiderThanABurst) {
+    gt::Registered registered;
+    for (int id : {5, 6}) {
+        SCOPED_TRACE(id);
+        eng::World w;
+        w.input().setScreenSize(1280, 720);
+        eng::random().reseed(7);
+        eng::loadSceneFile(w, gt::kAssets + "/stage.json");
+        gt::frame(w);
+        PyrotechnicsController::Instance()->SelectAndSpawnPref(id);
+        gt::frame(w);
+        Pyrotechnics* p = PyrotechnicsController::Instance()->SpawnedPyro();
+        ASSERT_NE(p, nullptr);
+        eng::SceneObject& cake = p->object();
+        auto* b = cake.getComponent<bs>();
+        Names bursts;
+        for (auto& z : b->Zaradi) bursts.insert(z->object().name);
+        p->activ = true;
+
+        std::vector<eng::Vec3> at;  // where each burst went off
+        float reach = 0;            // the furthest any star got sideways from its burst point
+        std::set<uint64_t> seen;
+        std::vector<std::pair<eng::ParticleSystem*, eng::Vec3>> live;
+        for (int f = 0; f < 60 * 30; ++f) {
+            gt::frame(w);
+            for (int k = 0; k < cake.transform().childCount(); ++k) {
+                eng::SceneObject& ch = cake.transform().getChild(k)->object();
+                auto* ps = ch.getComponent<eng::ParticleSystem>();
+                if (!ps || !bursts.count(ch.name) || !seen.insert(ps->serial()).second) continue;
+                at.push_back(ch.transform().position());
+                live.emplace_back(ps, ch.transform().position());
+            }
+            for (auto& [ps, o] : live)
+                for (size_t i = 0; i < ps->sim().count(); ++i) {
+                    eng::Vec3 d = ps->sim().position(i) - o;
+                    reach = std::max(reach, std::sqrt(d.x * d.x + d.z * d.z));
+                }
+        }
+        ASSERT_GE(at.size(), 16u);
+        ASSERT_GT(reach, 3.0f) << "the bursts spread their stars";
+        auto spread = [&](auto key) {
+            auto [lo, hi] = std::minmax_element(at.begin(), at.end(), [&](auto& a, auto& c) { return key(a) < key(c); });
+            return key(*hi) - key(*lo);
+        };
+        const float high = spread([](const eng::Vec3& v) { return v.y; });
+        const float across = std::max(spread([](const eng::Vec3& v) { return v.x; }), spread([](const eng::Vec3& v) { return v.z; }));
+        EXPECT_GT(high, 2 * reach) << "heights of " << at.size() << " bursts, each " << 2 * reach << " wide";
+        EXPECT_GT(across, reach) << "drift";
+        const float lowest = std::min_element(at.begin(), at.end(), [](auto& a, auto& c) { return a.y < c.y; })->y;
+        EXPECT_GT(lowest, reach) << "every burst opens clear of the ground";
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/Pyrotechnics.h"
 #include "effects/fitil.h"
 #include "effects/rocket.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Snapshot.h"
 
@@ -133,6 +134,96 @@ TEST(RocketScene, TapToBurstThroughTheRealAssetsAndTheSameSeedGivesTheSameShow) 
     EXPECT_EQ(a.logs, b.logs);
     Show c = playRocketScene(8);
     EXPECT_FALSE(a.snapshot == c.snapshot) << "the seed feeds the show";
+}
+
+// What the frame shows round the fuse, seen as the renderer gets it: sparks spraying
+// out and a point light over the ground while the fuse burns, an ember's glow while
+// it smoulders, a flash and a puff of smoke at lift-off, and no light left after.
+struct Near {
+    size_t sparks = 0, puffs = 0;  // puffs: smoke wider than a fuse's
+    float reach = 0, light = 0;
+};
+Near nearPoint(eng::World& w, const eng::Vec3& p, float radius) {
+    Near n;
+    eng::RenderFrame f = eng::gatherRenderFrame(w, 1280, 720);
+    for (const eng::LightInfo& l : f.lights)
+        if (l.type == eng::LightInfo::Type::Point && eng::distance(l.position, p) < radius)
+            n.light = std::max(n.light, l.intensity);
+    for (const eng::ParticleBatch& b : f.particles)
+        for (const eng::ParticleVertex& v : b.particles) {
+            const float d = eng::distance(v.position, p);
+            if (d > radius) continue;
+            if (b.blend == eng::BlendMode::Additive) {
+                ++n.sparks;
+                n.reach = std::max(n.reach, d);
+            } else if (v.size > 0.8f) {
+                ++n.puffs;
+            }
+        }
+    return n;
+}
+
+TEST(RocketScene, TheFuseSparksAndLightsTheGroundAndTheLiftOffFlashes) {
+    gt::Registered registered;
+    eng::World w;
+    w.input().setScreenSize(1280, 720);
+    eng::random().reseed(7);
+    eng::loadSceneFile(w, gt::kAssets + "/rocket_scene.json");
+    for (int i = 0; i < 10; ++i) gt::frame(w);
+    eng::SceneObject* ro = w.find("Rocket");
+    ASSERT_NE(ro, nullptr);
+    auto* r = ro->getComponent<rocket>();
+    auto* fuse = ro->transform().find("FIT")->object().getComponent<fitil>();
+    EXPECT_EQ(nearPoint(w, fuse->transform().position(), 3).light, 0) << "dark until lit";
+    const eng::Vec3 pad = ro->transform().position();
+    gt::tap(w, *ro);
+
+    size_t fewestSparks = SIZE_MAX;
+    float dimmest = 1e9f, widest = 0, ember = 1e9f;
+    int burning = 0, smouldering = 0;
+    for (int i = 0; i < 8 * 60 && !r->start_; ++i) {
+        gt::frame(w);
+        if (i < 30) continue;  // the spray builds up
+        Near n = nearPoint(w, fuse->transform().position(), 4);
+        if (!fuse->zal) {
+            ++burning;
+            fewestSparks = std::min(fewestSparks, n.sparks);
+            dimmest = std::min(dimmest, n.light);
+            widest = std::max(widest, n.reach);
+        } else if (!fuse->fit_stop && fuse->Wait < fuse->iskr_stop - 0.5f) {
+            ++smouldering;  // once the last sparks have died
+            ember = std::min(ember, n.light);
+        }
+    }
+    ASSERT_TRUE(r->start_) << "lifted off";
+    EXPECT_GT(burning, 60 * 2);
+    EXPECT_GT(smouldering, 60);
+    EXPECT_GE(fewestSparks, 90u) << "a spray of sparks in every frame of the burn";
+    EXPECT_GT(widest, 0.8f) << "they spray out";
+    EXPECT_GT(dimmest, 1.0f) << "and light what is round them";
+    EXPECT_GT(ember, 0.2f) << "the smouldering fuse still glows";
+    EXPECT_LT(ember, dimmest) << "less than the burning one";
+
+    // Lift-off: a flash over the pad, then smoke that stays there as the rocket climbs.
+    float flash = 0;
+    for (int i = 0; i < 6; ++i) {
+        flash = std::max(flash, nearPoint(w, ro->transform().position(), 3).light);
+        gt::frame(w);
+    }
+    EXPECT_GT(flash, 3 * dimmest) << "the launch outshines the fuse";
+    for (int i = 0; i < 54; ++i) gt::frame(w);
+    EXPECT_GT(nearPoint(w, pad, 4).puffs, 8u) << "a puff of smoke at the launch";
+    EXPECT_GT(ro->transform().position().y, pad.y + 10);
+    Near climb = nearPoint(w, ro->transform().position(), 4);
+    EXPECT_GT(climb.sparks, 160u) << "a dense climb trail";
+    EXPECT_GT(climb.light, 1.0f) << "that lights its way";
+
+    for (int i = 0; i < 4 * 60; ++i) gt::frame(w);
+    ASSERT_TRUE(r->stop);
+    for (const eng::LightInfo& l : eng::gatherRenderFrame(w, 1280, 720).lights)
+        if (l.type == eng::LightInfo::Type::Point && l.position.y < 5) {
+            EXPECT_EQ(l.intensity, 0) << "spent, dark";
+        }
 }
 
 }  // namespace
