@@ -3,6 +3,7 @@
 #include "backend/al/AlExtensions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -83,6 +84,12 @@ struct AlAudioOutput::Impl {
         uint64_t seen = 0;  // last frame that listed the voice
         bool held = false;  // to be played when the global pause ends
         float highGain = 1; // what its direct filter keeps of the highs
+        // What OpenAL was last told: a property set anew, even to the same value, has the
+        // mixer work out the source's panning and gains again, so only changes are sent.
+        float gain = -1;
+        float pitch = -1;
+        eng::Vec3 offset{NAN, NAN, NAN};
+        int loop = -1;
     };
 
     std::unique_ptr<AlDevice> device;
@@ -143,13 +150,17 @@ struct AlAudioOutput::Impl {
         }
     }
 
+    // The listener as OpenAL was last told (a listener change has every source worked out again).
+    float listenerGain = -1;
+    std::array<ALfloat, 6> orientation{NAN};
+
     void setListener(const eng::AudioFrame& f) {
-        alListenerf(AL_GAIN, std::clamp(finiteOr(f.masterVolume, 0), 0.0f, kMaxGain));
-        alListener3f(AL_POSITION, 0, 0, 0);
+        const float gain = std::clamp(finiteOr(f.masterVolume, 0), 0.0f, kMaxGain);
+        if (gain != listenerGain) alListenerf(AL_GAIN, listenerGain = gain);
         eng::Vec3 fw = f.listenerRotation * eng::Vec3::forward();
         eng::Vec3 up = f.listenerRotation * eng::Vec3::up();
-        const ALfloat orientation[6] = {fw.x, fw.y, -fw.z, up.x, up.y, -up.z};
-        alListenerfv(AL_ORIENTATION, orientation);
+        const std::array<ALfloat, 6> o = {fw.x, fw.y, -fw.z, up.x, up.y, -up.z};
+        if (o != orientation) alListenerfv(AL_ORIENTATION, (orientation = o).data());
     }
 
     /// Makes the source of a voice heard for the first time; false when OpenAL has none left.
@@ -174,10 +185,15 @@ struct AlAudioOutput::Impl {
             alSourcei(s.id, AL_DIRECT_FILTER, hf < 1.0f ? ALint(lowpass) : ALint(AL_FILTER_NULL));
             s.highGain = hf;
         }
-        alSourcef(s.id, AL_GAIN, p.gain);
-        alSourcef(s.id, AL_PITCH, std::clamp(finiteOr(v.pitch, 1), 1e-3f, 16.0f));
-        alSource3f(s.id, AL_POSITION, p.offset.x, p.offset.y, -p.offset.z);
-        alSourcei(s.id, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+        if (p.gain != s.gain) alSourcef(s.id, AL_GAIN, s.gain = p.gain);
+        const float pitch = std::clamp(finiteOr(v.pitch, 1), 1e-3f, 16.0f);
+        if (pitch != s.pitch) alSourcef(s.id, AL_PITCH, s.pitch = pitch);
+        if (!(p.offset.x == s.offset.x && p.offset.y == s.offset.y && p.offset.z == s.offset.z)) {
+            s.offset = p.offset;
+            alSource3f(s.id, AL_POSITION, p.offset.x, p.offset.y, -p.offset.z);
+        }
+        const int loop = v.loop ? 1 : 0;
+        if (loop != s.loop) alSourcei(s.id, AL_LOOPING, (s.loop = loop) ? AL_TRUE : AL_FALSE);
     }
 
     /// Seeks a new source to the voice's playhead; false when a one-shot voice is already over.
