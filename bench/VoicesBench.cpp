@@ -1,11 +1,13 @@
 // 256 voices playing at once, looping, spread round the listener, mixed offline into
 // one second of stereo at 44.1 kHz through the game's audio output in 1/60 s frames.
-// Counters: the wall time of that second as a share of one core, voices that got an
-// OpenAL source, and voices dropped for want of one.
+// The time is the process's CPU time, which is what a share of one core means: on a
+// shared machine the wall time also counts the moments the mixer waits for a core.
+// Counters: that share for the last second mixed, voices that got an OpenAL source, and
+// voices dropped for want of one.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "backend/al/OfflineAudio.h"
 #include "core/GameComponents.h"
@@ -13,6 +15,12 @@
 
 namespace bench {
 namespace {
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 void BM_Voices(benchmark::State& st) {
     const int n = int(st.range(0));
@@ -42,16 +50,16 @@ void BM_Voices(benchmark::State& st) {
     out->submit(f, dt);  // sources and buffers made
     double seconds = 0;
     for (auto _ : st) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuSeconds();
         for (int k = 0; k < 60; ++k) {
             for (eng::Voice& v : f.voices) v.playhead += dt;
             out->submit(f, dt);
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds = cpuSeconds() - t0;
         st.SetIterationTime(seconds);
         out->clearSamples();
     }
-    st.counters["core_share"] = seconds;  // wall seconds per second of audio, last iteration
+    st.counters["core_share"] = seconds;  // CPU seconds per second of audio, last iteration
     st.counters["sources"] = double(out->mixer().sourceCount());
     st.counters["dropped"] = double(out->mixer().droppedVoices());
 }
