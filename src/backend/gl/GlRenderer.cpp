@@ -638,7 +638,7 @@ void GlRenderer::setFrameUniforms(Program& p, const eng::RenderFrame& f) {
     glUniform4fv(p.loc("uPointSpot"), kMaxPoint, spot);
     // The sky dome's horizon colours (GlShaders.h).
     if (f.nightSky) glUniform3f(p.loc("uFogColor"), 0.04f, 0.055f, 0.12f);
-    else glUniform3f(p.loc("uFogColor"), 0.76f, 0.85f, 0.95f);
+    else glUniform3f(p.loc("uFogColor"), 0.72f, 0.83f, 0.95f);
     glUniform1f(p.loc("uFogDensity"), f.fogDensity);
 }
 

@@ -22,16 +22,22 @@ out vec3 vColor;
 void main() {
     vec3 d = normalize(aDir);
     float up = clamp(d.y, 0.0, 1.0);
-    vec3 col;
+    // Below the horizon the haze darkens from the horizon's own colour, with no step:
+    // wherever the far ground or the hills leave a gap, it meets their fogged colour.
+    vec3 zenith, horizon, below;
+    float curve;
     if (uNight != 0) {
-        vec3 zenith = vec3(0.004, 0.007, 0.026), horizon = vec3(0.04, 0.055, 0.12);
-        col = mix(horizon, zenith, pow(up, 0.45));
-        if (d.y < 0.0) col = mix(horizon * 0.5, vec3(0.008, 0.009, 0.014), clamp(-d.y * 5.0, 0.0, 1.0));
+        zenith = vec3(0.004, 0.007, 0.026);
+        horizon = vec3(0.04, 0.055, 0.12);
+        below = vec3(0.008, 0.009, 0.014);
+        curve = 0.45;
     } else {
-        vec3 zenith = vec3(0.30, 0.52, 0.86), horizon = vec3(0.76, 0.85, 0.95);
-        col = mix(horizon, zenith, pow(up, 0.6));
-        if (d.y < 0.0) col = mix(horizon * 0.8, vec3(0.45, 0.5, 0.5), clamp(-d.y * 5.0, 0.0, 1.0));
+        zenith = vec3(0.16, 0.38, 0.82);
+        horizon = vec3(0.72, 0.83, 0.95);
+        below = vec3(0.52, 0.58, 0.62);
+        curve = 0.55;
     }
+    vec3 col = d.y < 0.0 ? mix(horizon, below, smoothstep(0.0, 0.25, -d.y)) : mix(horizon, zenith, pow(up, curve));
     vColor = col;
     gl_Position = (uViewProj * vec4(d, 1.0)).xyww;
 }

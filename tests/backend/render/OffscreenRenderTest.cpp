@@ -183,6 +183,29 @@ TEST_F(OffscreenRender, NoStarsInTheDaySky) {
     EXPECT_LE(jump, 2) << "a smooth gradient, no points of light";
 }
 
+TEST_F(OffscreenRender, SkyHasNoStepAtTheHorizonByDayOrNight) {
+    // Looking level at the bare sky: the rows a degree and a half above and below the
+    // horizon differ by no more than the gradient does a little higher up.
+    for (bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
+        RenderFrame f = rtest::frameFrom(W, H, {0, 0, 0});
+        f.nightSky = night;
+        Image img = draw(f);
+        auto rowAt = [&](float degrees) {
+            int x = 0, y = 0;
+            EXPECT_TRUE(rtest::toPixel(f, {0, 10 * std::tan(degrees * kDeg2Rad), 10}, x, y));
+            int sum = 0;
+            for (int i = 0; i < W; ++i) sum += img.at(i, y).lum();
+            return double(sum) / W;
+        };
+        double above = rowAt(1.5f), below = rowAt(-1.5f), higher = rowAt(4.5f);
+        EXPECT_LE(std::abs(above - below), std::abs(higher - above) + 2) << above << " above, " << below << " below";
+        if (!night) {
+            EXPECT_GT(below, 150) << "the low haze stays light";
+        }
+    }
+}
+
 TEST_F(OffscreenRender, StarsStayFixedInWorldDirections) {
     RenderFrame a = rtest::frameFrom(W, H, {0, 0, 0}, {-45, 0, 0});
     Image ia = draw(a);
