@@ -799,7 +799,11 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         const size_t bi = size_t(key >> 32);
         const eng::ParticleVertex& v = f.particles[bi].particles[size_t(key & 0xffffffffu)];
         eng::Vec3 l = lights_.smokeLight(v.position, v.size * 0.5f);
-        pack(*out++, v, {v.color.r * l.x, v.color.g * l.y, v.color.b * l.z, v.color.a}, layerOf[bi]);
+        eng::Color c{v.color.r * l.x, v.color.g * l.y, v.color.b * l.z, v.color.a};
+        // Sunlit smoke outshines its bytes: it saturates as a whole, not channel by
+        // channel, so violet smoke stays violet instead of turning pink-white.
+        if (const float top = std::max({c.r, c.g, c.b}); top > 1) c.r /= top, c.g /= top, c.b /= top;
+        pack(*out++, v, c, layerOf[bi]);
     }
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];

@@ -3,6 +3,7 @@
 // dim, and additive sparks are never touched by any light.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -136,6 +137,27 @@ TEST_F(ParticleLighting, AmbientLightScalesSmokeColour) {
     EXPECT_LE(blue.r, 3);
     EXPECT_LE(blue.g, 3);
     EXPECT_NEAR(blue.b, full.b, 2);
+}
+
+TEST_F(ParticleLighting, SunlitSmokeKeepsItsHue) {
+    // Day light is brighter than a puff's colour can be: the colour saturates as a
+    // whole, so its channels keep their ratios (violet does not turn pink-white,
+    // orange does not turn yellow).
+    const Color colours[] = {{0.45f, 0.15f, 0.8f, 1}, {0.9f, 0.45f, 0.1f, 1}, {0.35f, 0.35f, 0.38f, 1}};
+    for (const Color& c : colours) {
+        SCOPED_TRACE(testing::Message() << c.r << " " << c.g << " " << c.b);
+        RenderFrame f = night();
+        f.lights.clear();
+        f.ambient = {3, 3, 3, 1};
+        f.particles.push_back(batchOf(BlendMode::Alpha, "", {puff({0, 0, 0}, 8, c)}));
+        Rgb p = draw(f).at(W / 2, H / 2);
+        const float top = std::max({c.r, c.g, c.b});
+        const int most = std::max({p.r, p.g, p.b});
+        EXPECT_GT(most, 150) << "bright";
+        EXPECT_NEAR(p.r, most * c.r / top, 8);
+        EXPECT_NEAR(p.g, most * c.g / top, 8);
+        EXPECT_NEAR(p.b, most * c.b / top, 8);
+    }
 }
 
 TEST_F(ParticleLighting, AdditiveSparksIgnoreEveryLight) {
