@@ -31,17 +31,19 @@ fs::path tmpDir() {
     return p;
 }
 
-// Picks the red rocket, lights it and writes the frames asked for.
-std::vector<Shot> shoot(const std::string& extra, const std::vector<int>& frames) {
+// Runs a script on a scene and writes the frames asked for.
+std::vector<Shot> shoot(const std::string& scene, const std::string& script, const std::vector<int>& frames,
+                        const std::string& prefs = "{}") {
     fs::path dir = tmpDir();
+    std::ofstream(dir / "p.json") << prefs;
     std::ofstream s(dir / "s.jsonl");
-    s << R"({"at":5,"do":"pick","id":1})" << "\n" << R"({"at":30,"do":"click","object":"RocketRed"})" << "\n" << extra;
+    s << script;
     for (int f : frames)
         s << R"({"at":)" << f << R"(,"do":"screenshot","file":")" << (dir / (std::to_string(f) + ".png")).string()
           << "\"}\n";
     s.close();
     std::string cmd = std::string(FW_BINARY) + " --headless --seed 7 --size 1280x720 --frames " +
-                      std::to_string(frames.back() + 1) + " --scene " + FW_ASSET_DIR + "/stage.json --script " +
+                      std::to_string(frames.back() + 1) + " --scene " + FW_ASSET_DIR + "/" + scene + " --script " +
                       (dir / "s.jsonl").string() + " --prefs " + (dir / "p.json").string() + " > " +
                       (dir / "out.txt").string() + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -56,6 +58,13 @@ std::vector<Shot> shoot(const std::string& extra, const std::vector<int>& frames
     }
     fs::remove_all(dir);
     return shots;
+}
+
+// Picks the red rocket on the bare stage, lights it and writes the frames asked for.
+std::vector<Shot> shoot(const std::string& extra, const std::vector<int>& frames) {
+    return shoot("stage.json",
+                 R"({"at":5,"do":"pick","id":1})" "\n" R"({"at":30,"do":"click","object":"RocketRed"})" "\n" + extra,
+                 frames);
 }
 
 // Height, as a share of the frame, of the largest group of lit 16-pixel cells (cells
@@ -95,6 +104,7 @@ double litSpan(const Shot& s) {
 
 struct Mean {
     double r = 0, g = 0, b = 0;
+    double lum() const { return (r + g + b) / 3; }
 };
 Mean mean(const Shot& s, int y0, int y1) {
     Mean m;
@@ -138,5 +148,45 @@ TEST(StageLook, ByDayTheGroundIsLitAndTheHorizonHasNoGreyBand) {
         bool grey = row.b - row.r < 0.5 * (low.b - low.r);
         bool bright = (row.r + row.g + row.b) > (low.r + low.g + low.b) * 1.02;
         EXPECT_FALSE(grey && bright) << "a grey band at row " << y;
+    }
+}
+
+// Both ways of switching, the N key on the bare stage and the game screen's sun and
+// moon buttons, bring a bright day with a blue sky and a sunlit ground, and the same
+// night back again.
+TEST(StageLook, DayIsBrightAndBlueAndNightComesBackTheSame) {
+    struct Way {
+        const char* scene;
+        std::string toDay, toNight, prefs;
+    };
+    auto key = [](int at) {
+        return R"({"at":)" + std::to_string(at) + R"(,"do":"key","key":"N","state":"down"})" "\n" R"({"at":)" +
+               std::to_string(at + 1) + R"(,"do":"key","key":"N","state":"up"})" "\n";
+    };
+    auto click = [](int at, const char* button) {
+        return R"({"at":)" + std::to_string(at) + R"(,"do":"click","object":")" + button + "\"}\n";
+    };
+    const Way ways[] = {
+        {"stage.json", key(45), key(65), "{}"},
+        {"scene.json", click(45, "BtnToDay"), click(65, "BtnToNight"), R"({"WORKALPHA": 1})"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.scene);
+        std::vector<Shot> s =
+            shoot(way.scene, R"({"at":5,"do":"pick","id":1})" "\n" + way.toDay + way.toNight, {40, 60, 80}, way.prefs);
+        ASSERT_EQ(s[0].h, 720);
+        ASSERT_EQ(s[1].h, 720);
+        ASSERT_EQ(s[2].h, 720);
+        // Above the banner ad at the foot of the screen.
+        Mean night = mean(s[0], 0, 670), day = mean(s[1], 0, 670), again = mean(s[2], 0, 670);
+        EXPECT_LT(night.lum(), 30) << "a dark night";
+        EXPECT_GT(day.lum(), night.lum() + 70) << "a bright day";
+        EXPECT_NEAR(again.lum(), night.lum(), 1.5) << "the night back as it was";
+        // The sky above the hills and the near ground, where the camera looks in both scenes.
+        Mean sky = mean(s[1], 0, 60), ground = mean(s[1], 560, 660);
+        EXPECT_GT(sky.b, sky.r + 50) << "a blue sky";
+        EXPECT_GT(sky.b, sky.g + 20) << "a blue sky";
+        EXPECT_GT(ground.lum(), 75) << "sunlit ground, not dull or black";
+        EXPECT_GT(ground.r, ground.b) << "earth in warm sunlight, not a grey-blue haze";
     }
 }
