@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Tiles screenshots into one contact sheet PNG, each scaled down by an integer factor.
+"""Tiles screenshots into one contact sheet PNG, each scaled down by an integer factor,
+or picks the shot that shows a firework best.
 Standard library only (8-bit RGB/RGBA, non-interlaced PNGs, as the game writes them).
-Usage: contact_sheet.py OUT.png COLUMNS FACTOR IN.png..."""
+Usage: contact_sheet.py OUT.png COLUMNS FACTOR IN.png...
+       contact_sheet.py --best IN.png...   prints the best shot's file name"""
 import struct
 import sys
 import zlib
@@ -74,7 +76,45 @@ def write_png(path, w, h, rows):
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def measures(img):
+    """How much a shot shows of a firework: its light (every pixel above the night's
+    dark by its brightness, coloured light more than white) and its detail (the steps
+    in brightness between neighbouring pixels: sparks, not smooth glow). The banner ad
+    at the foot of the screen is left out."""
+    w, h, bpp, rows = img
+    light, detail = 0.0, 0
+    prev = None
+    for r in rows[:int(h * 0.92)]:
+        line = bytes(max(p) for p in zip(r[0::bpp], r[1::bpp], r[2::bpp]))
+        for p in zip(r[0::bpp], r[1::bpp], r[2::bpp]):
+            m = max(p)
+            if m > 70:
+                light += (m - 70) * (0.3 + (m - min(p)) / m)
+        for a, b in zip(line, line[1:]):
+            if abs(a - b) > 8:
+                detail += abs(a - b)
+        if prev is not None:
+            for a, b in zip(line, prev):
+                if abs(a - b) > 8:
+                    detail += abs(a - b)
+        prev = line
+    return light, detail
+
+
+def best(paths):
+    """The shot with the most detail, and some weight for light: a burst at its widest
+    beats the smooth glow of its first flash, and a firecracker's flash beats the
+    smoke after it."""
+    m = [measures(read_png(p)) for p in paths]
+    top_light = max(1.0, max(x[0] for x in m))
+    top_detail = max(1, max(x[1] for x in m))
+    return max(zip(paths, m), key=lambda pm: 0.3 * pm[1][0] / top_light + pm[1][1] / top_detail)[0]
+
+
 def main():
+    if sys.argv[1] == "--best":
+        print(best(sys.argv[2:]))
+        return
     out, cols, k = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     tiles = [shrink(read_png(p), k) for p in sys.argv[4:]]
     tw, th = tiles[0][0], tiles[0][1]
