@@ -75,11 +75,11 @@ table=$(cat <<'TABLE'
 8 Firecracker firecracker 180 260
 9 Dynamite dynamite 260 340
 10 Spinner spinner 360 480
-11 SmokeBomb smoke_bomb 600 800
-17 SmokeViolet smoke_violet 600 800
+11 SmokeBomb smoke_bomb 600 900
+17 SmokeViolet smoke_violet 600 900
 12 Candle candle 460 580
 16 CandleCrackle candle_crackle 440 560
-13 Confetti confetti 40 140
+13 Confetti confetti 50 170
 14 Sparkler sparkler 360 440
 TABLE
 )
