@@ -39,11 +39,17 @@ struct Heard {
         double due = 0;              // frames the sound should take to arrive
     };
     std::vector<Burst> bursts;  // battery shells, as they burst
+    double bangDue = -1;  // stereo frames the rocket's bang takes from its flash to the listener
+    struct Fuse {
+        std::string clip;
+        float pitch = 0;
+        double playhead = -1;  // where in its loop it was first heard
+    } fuse;
 };
 
 /// Plays `frames` frames of the rocket scene (`pick` 0, the rocket lit) or of the stage
-/// with catalogue entry `pick` placed and lit, mixed offline.
-Heard play(int pick, uint64_t seed, int frames) {
+/// with catalogue entry `pick` placed and lit, mixed offline (and into `twin` too, if given).
+Heard play(int pick, uint64_t seed, int frames, backend::OfflineAudioOutput* twin = nullptr) {
     gt::Registered registered;
     Heard h;
     eng::World w;
@@ -55,6 +61,7 @@ Heard play(int pick, uint64_t seed, int frames) {
     EXPECT_TRUE(out);
     if (!out) return h;
     eng::AudioSource* shot = nullptr;
+    eng::AudioSource* fuse = nullptr;
     std::set<uint64_t> shotsSeen;
     int frame = 0;
     std::set<const snarad*> burst;
@@ -75,7 +82,11 @@ Heard play(int pick, uint64_t seed, int frames) {
         if (shot)
             for (const eng::Voice& v : f.voices)
                 if (v.id == shot->voiceId() && shotsSeen.insert(v.id).second) h.shots.push_back({v.volume, v.pitch});
+        if (fuse && h.fuse.playhead < 0)
+            for (const eng::Voice& v : f.voices)
+                if (v.id == fuse->voiceId()) h.fuse = {v.clip->name, v.pitch, v.playhead};
         out->submit(f, gt::kFrame);
+        if (twin) twin->submit(f, gt::kFrame);
     };
     for (int i = 0; i < 5; ++i) gt::frame(w);
     eng::SceneObject* item = nullptr;
@@ -91,13 +102,19 @@ Heard play(int pick, uint64_t seed, int frames) {
     EXPECT_NE(item, nullptr);
     if (!item) return h;
     if (eng::Transform* c = item->transform().getChild(1)) shot = c->object().getComponent<eng::AudioSource>();
+    if (eng::Transform* c = item->transform().find("FIT")) fuse = c->object().getComponent<eng::AudioSource>();
     gt::tap(w, *item);
     auto* r = item->getComponent<rocket>();
     for (int i = 0; i < frames; ++i) {
         gt::frame(w);
         const long now = long(out->frames());
         if (r && r->start_ && h.launch < 0) h.launch = now - kFrame;
-        if (r && r->stop && h.burst < 0) h.burst = now - kFrame;
+        if (r && r->stop && h.burst < 0) {
+            h.burst = now - kFrame;
+            if (eng::AudioSource* a = r->audio.get())
+                h.bangDue = eng::distance(a->transform().position(), w.audio().listenerPosition()) /
+                            eng::kSpeedOfSound * kRate;
+        }
     }
     h.s = out->samples();
     return h;
@@ -137,6 +154,33 @@ TEST(ShowSound, TheRocketsBurstStandsWellAboveItsWhistleAndTheNightIsNotSilent) 
     EXPECT_LT(night, -40.0) << "but well below the show";
 }
 
+TEST(ShowSound, TheRocketsBangIsHeardItsDistanceOverTheSpeedOfSoundAfterTheFlash) {
+    Heard h = play(0, 7, 12 * 60);
+    ASSERT_GT(h.burst, 0);
+    ASSERT_GT(h.bangDue, 0);
+    const long to = std::min(long(h.s.size() / 2), h.burst + kRate * 2);
+    float loudest = 0;
+    for (long i = 2 * h.burst; i < 2 * to; ++i) loudest = std::max(loudest, std::fabs(h.s[size_t(i)]));
+    long onset = -1;
+    for (long f = h.burst; f < to && onset < 0; ++f)
+        if (std::max(std::fabs(h.s[size_t(2 * f)]), std::fabs(h.s[size_t(2 * f + 1)])) > 0.25f * loudest) onset = f;
+    ASSERT_GE(onset, 0);
+    // within one 1024-sample audio block of where distance / 343 m/s puts it
+    EXPECT_LE(std::fabs(double(onset - h.burst) - h.bangDue), 1024.0)
+        << "flash at " << h.burst << ", bang heard at " << onset << ", due " << h.bangDue << " samples later";
+    EXPECT_GT(h.bangDue, 1024.0) << "the listener stands far enough off for the delay to show";
+}
+
+TEST(ShowSound, FusesDifferPerFireworkAndPerRun) {
+    Heard rocket7 = play(1, 7, 90), cake7 = play(5, 7, 90), rocket8 = play(1, 8, 90);
+    for (const Heard* h : {&rocket7, &cake7, &rocket8}) ASSERT_GE(h->fuse.playhead, 0) << "the fuse was heard";
+    EXPECT_NE(rocket7.fuse.clip, cake7.fuse.clip) << "a cake's fuse is not a rocket's";
+    EXPECT_EQ(rocket7.fuse.clip, rocket8.fuse.clip);
+    EXPECT_TRUE(rocket7.fuse.pitch != rocket8.fuse.pitch && rocket7.fuse.playhead != rocket8.fuse.playhead)
+        << "another run, another fuse: pitch " << rocket7.fuse.pitch << " and " << rocket8.fuse.pitch << ", from "
+        << rocket7.fuse.playhead << " and " << rocket8.fuse.playhead << " s into its loop";
+}
+
 TEST(ShowSound, BatteryShotsDifferInLevelOrPitch) {
     Heard h = play(5, 7, 12 * 60);
     ASSERT_GE(h.shots.size(), 4u) << "the salvo has begun";
@@ -166,6 +210,35 @@ TEST(ShowSound, ASeedGivesTheSameMixBitForBit) {
     ASSERT_FALSE(a.s.empty());
     EXPECT_EQ(std::memcmp(a.s.data(), b.s.data(), a.s.size() * sizeof(float)), 0);
     EXPECT_NE(a.s, c.s) << "another seed, another show";
+}
+
+TEST(ShowSound, TheStagesEchoesComeFromItsScenery) {
+    gt::Registered registered;
+    eng::World w;
+    eng::loadSceneFile(w, gt::kAssets + "/stage.json");
+    std::vector<float> rings;  // the scenery's rings round the stage (their meshes have radius 0.5)
+    for (eng::MeshRenderer* m : w.findObjectsOfType<eng::MeshRenderer>())
+        if (m->mesh == "hill_ring" || m->mesh == "skyline_ring") rings.push_back(0.5f * m->meshScale.x);
+    ASSERT_EQ(rings.size(), 2u);
+    const auto reflectors = w.findObjectsOfType<eng::AudioReflector>();
+    ASSERT_GE(reflectors.size(), 2u);
+    for (eng::AudioReflector* r : reflectors) {
+        const eng::Vec3 p = r->transform().position();
+        const float d = std::hypot(p.x, p.z);
+        float off = 1e9f;
+        for (float ring : rings) off = std::min(off, std::fabs(d - ring));
+        EXPECT_LT(off, 2.0f) << r->object().name << " stands " << d << " m out, where no scenery is";
+        EXPECT_LT(eng::dot(r->transform().forward(), p), 0.0f) << r->object().name << " faces the stage";
+    }
+}
+
+TEST(ShowSound, TwoMixersOpenAtOnceHearTheSameShow) {
+    auto twin = backend::OfflineAudioOutput::create(kRate);
+    ASSERT_TRUE(twin);
+    Heard a = play(0, 11, 8 * 60, twin.get());
+    ASSERT_FALSE(a.s.empty());
+    EXPECT_EQ(twin->samples(), a.s);
+    EXPECT_GT(loudest100ms(a.s, 0, long(a.s.size() / 2)), -30.0) << "and it is the show, not silence";
 }
 
 }  // namespace
