@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/assets/TextureLibrary.h"
 #include "engine/assets/TextureSynth.h"
@@ -124,6 +125,45 @@ TextureData stick() {
     });
 }
 
+// A sparkler's spark as it bursts: a hot core with a few thin rays, each forking
+// into two twigs part way out and fading towards its tips. White, so a particle's
+// colour tints it; sprites turn at random, so one pattern reads as many.
+TextureData sparkFork() {
+    struct Ray {
+        float ax, ay, bx, by;
+    };
+    std::vector<Ray> rays;
+    const float turns[] = {0.1f, 1.45f, 2.5f, 3.7f, 4.95f};
+    const float lengths[] = {0.46f, 0.38f, 0.44f, 0.34f, 0.42f};
+    for (int k = 0; k < 5; ++k) {
+        float a = turns[k], len = lengths[k];
+        float fx = std::cos(a) * len * 0.5f, fy = std::sin(a) * len * 0.5f;
+        rays.push_back({0, 0, std::cos(a) * len, std::sin(a) * len});
+        for (float side : {-1.0f, 1.0f}) {
+            float b = a + side * (0.45f + 0.12f * float(k % 3));
+            float twig = len * (0.32f + 0.06f * float((k + 1) % 2));
+            rays.push_back({fx, fy, fx + std::cos(b) * twig, fy + std::sin(b) * twig});
+        }
+    }
+    return makeTexture("spark_fork", 128, 128, false, 3, [rays](float u, float v) {
+        float px = u - 0.5f, py = v - 0.5f, r = radius(u, v);
+        float line = 0;
+        for (const Ray& s : rays) {
+            float dx = s.bx - s.ax, dy = s.by - s.ay;
+            float t = clamp(((px - s.ax) * dx + (py - s.ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+            float ex = px - (s.ax + dx * t), ey = py - (s.ay + dy * t);
+            // Thin and bright near the core, fading along the ray.
+            float along = std::sqrt((s.ax + dx * t) * (s.ax + dx * t) + (s.ay + dy * t) * (s.ay + dy * t)) / 0.48f;
+            float w = 0.007f;
+            line = std::max(line, std::exp(-(ex * ex + ey * ey) / (w * w)) * std::pow(clamp(1 - along, 0.0f, 1.0f), 1.2f));
+        }
+        float core = std::exp(-(r / 0.035f) * (r / 0.035f));
+        float halo = 0.18f * std::exp(-(r / 0.12f) * (r / 0.12f));
+        float a = clamp(core + halo + line, 0.0f, 1.0f) * smoothstep(0.5f, 0.44f, r);
+        return Color{1, 1, 1, a};
+    });
+}
+
 TextureData paperRed() {
     return paper("paper_red", {0.70f, 0.07f, 0.06f, 1}, {0.95f, 0.74f, 0.26f, 1}, {0.98f, 0.8f, 0.3f, 1}, 71);
 }
@@ -139,5 +179,6 @@ void registerFireworkTextures() {
     eng::registerTexture("fuse", fuse);
     eng::registerTexture("paper_blue", paperBlue);
     eng::registerTexture("paper_red", paperRed);
+    eng::registerTexture("spark_fork", sparkFork);
     eng::registerTexture("stick", stick);
 }

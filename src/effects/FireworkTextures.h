@@ -7,6 +7,8 @@
 //                black with embers. Show one column (textureScale.x = 0.125) and shift
 //                textureOffset.x by 0.125 to char it.
 //   "fuse"       twisted cord: a helix of strands, tileable in u and v
+//   "spark_fork" a sparkler's bursting spark: a white-hot core with five thin rays, each
+//                forking into two twigs, fading to the tips and to a clear edge
 //   "stick"      sparkler stick. Its v axis runs along the stick: v 0.245..0.745 is the
 //                grey metal coating (lumpy, with glitter flecks, singed at its top end),
 //                the rest is the burnt dark rod. Show a window of half the height

@@ -1,6 +1,7 @@
 // The catalogue of the real stage: every number from 1 to the number of templates
 // is there once, each icon is named by its number and baked, the ad-locked entries
-// are the ones meant to be, and the palm rocket bursts into its fronds high up.
+// are the ones meant to be, the palm rocket bursts into its fronds high up, and the
+// willow and chrysanthemum stars trail tails and glitter.
 #include <fstream>
 #include <map>
 #include <set>
@@ -71,6 +72,51 @@ TEST_F(CatalogueTest, ThePalmRocketBurstsIntoItsFrondsHighUp) {
     frames(60);
     auto* fronds = burst->getComponent<eng::ParticleSystem>();
     EXPECT_GT(fronds->sim().particles().size(), 10u) << "the fronds still fly a second later";
+}
+
+// Willow and chrysanthemum stars leave tails of sub-sparks where they pass, with
+// twinkling glitter among them; the willow's tails hang below its burst.
+TEST_F(CatalogueTest, WillowAndChrysanthemumStarsTrailTailsAndGlitter) {
+    struct Case {
+        int id;
+        const char* rocket;
+        const char* burst;
+        bool hangs;
+    };
+    const Case cases[] = {{3, "RocketWillow", "BurstWillow", true}, {2, "RocketBlue", "BurstChrysanthemum", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.burst);
+        PyrotechnicsController::Instance()->SelectAndSpawnPref(c.id);
+        frame();
+        eng::SceneObject* o = w.find(c.rocket);
+        ASSERT_NE(o, nullptr);
+        o->getComponent<Pyrotechnics>()->activ = true;
+        auto* r = o->getComponent<rocket>();
+        for (int f = 0; f < 60 * 12 && !r->stop; ++f) frame();
+        ASSERT_TRUE(r->stop);
+        eng::SceneObject* burst = nullptr;
+        for (eng::SceneObject* e : w.findAllWithTag("Exp"))
+            if (e->name == c.burst) burst = e;
+        ASSERT_NE(burst, nullptr);
+        const float at = burst->transform().position().y;
+        frames(int(60 * 1.5));
+        size_t heads = 0, tails = 0, glitter = 0, below = 0;
+        for (eng::ParticleSystem* ps : burst->getComponentsInChildren<eng::ParticleSystem>()) {
+            heads += ps->sim().count();
+            ps->forEachSub([&](const eng::ParticleParams& p, const eng::ParticleSim& sim) {
+                (p.texture == "crackle" ? glitter : tails) += sim.count();
+                if (p.texture != "crackle")
+                    for (size_t i = 0; i < sim.count(); ++i) below += sim.position(i).y < at;
+            });
+        }
+        EXPECT_GT(heads, 100u);
+        EXPECT_GT(tails, 4 * heads) << "every star draws a tail";
+        EXPECT_GT(glitter, 200u) << "and glitter twinkles among them";
+        if (c.hangs) {
+            EXPECT_GT(double(below), 0.6 * double(tails)) << "the willow droops";
+        }
+        w.destroyImmediate(o);
+    }
 }
 
 }  // namespace

@@ -19,15 +19,17 @@
 #include "effects/RIMSV.h"
 #include "effects/SMOKE.h"
 #include "effects/fitil.h"
+#include "engine/render/RenderComponents.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
 // Only the files these fireworks need, so the tests do not hang on the rest of the folder.
-const std::vector<std::string> kFiles = {"fx_fuse_fire",      "fx_fuse_pop", "fx_fuse_smoke", "fx_trail_gold",
-                                         "fx_trail_silver",   "fx_crackle_candle", "smoke_bomb", "candle",
-                                         "confetti",          "sparkler",    "candle_crackle", "smoke_violet"};
+const std::vector<std::string> kFiles = {"fx_fuse_fire",    "fx_fuse_pop",        "fx_fuse_smoke",    "fx_trail_gold",
+                                         "fx_trail_silver", "fx_crackle_candle",  "fx_sparkler_fork", "fx_sparkler_streak",
+                                         "smoke_bomb",      "candle",             "confetti",         "sparkler",
+                                         "candle_crackle",  "smoke_violet"};
 
 class FountainsTest : public gt::GameTest {
 protected:
@@ -333,6 +335,53 @@ TEST_F(FountainsTest, ASparklerWhoseClockStartsAtTheEndNeverLights) {
         EXPECT_EQ(b->stick->material->textureOffset, (eng::Vec2{0, 0.245f})) << "the template's, untouched";
         w.destroyImmediate(&o);
     }
+}
+
+// The sparkler's sparks fork as they burn out: each spark that dies in a frame splits
+// into sub-sparks drawn with the branching sprite, right where it died. Its light
+// burns over the ground while it does, and goes out with it.
+TEST_F(FountainsTest, SparklerSparksForkWhereTheyDieAndItLightsItsGround) {
+    eng::SceneObject& o = spawn("sparkler");
+    auto* b = o.getComponent<BENGAL>();
+    frames(5);
+    auto pointLight = [&] {
+        float most = 0;
+        for (const eng::LightInfo& l : eng::gatherRenderFrame(w, 1280, 720).lights)
+            if (l.type == eng::LightInfo::Type::Point && eng::distance(l.position, b->fire->transform().position()) < 1)
+                most = std::max(most, l.intensity);
+        return most;
+    };
+    EXPECT_EQ(pointLight(), 0) << "dark until lit";
+    item(o).activ = true;
+    frames(60);
+    size_t deaths = 0, forked = 0, forkSprites = 0;
+    float dimmest = 1e9f;
+    for (int f = 0; f < 30; ++f) {
+        frame();
+        for (eng::ParticleSystem* ps : o.getComponentsInChildren<eng::ParticleSystem>()) {
+            const eng::ParticleSim* forks = nullptr;
+            ps->forEachSub([&](const eng::ParticleParams& p, const eng::ParticleSim& sim) {
+                if (p.texture == "spark_fork") forks = &sim;
+            });
+            if (!forks) continue;
+            forkSprites += forks->count();
+            for (const eng::Vec3& d : ps->sim().recentDeaths()) {
+                ++deaths;
+                int near = 0;
+                for (size_t i = 0; i < forks->count(); ++i) near += eng::distance(forks->position(i), d) < 0.06f;
+                forked += near >= 2;
+            }
+        }
+        dimmest = std::min(dimmest, pointLight());
+    }
+    EXPECT_GT(deaths, 100u);
+    EXPECT_EQ(forked, deaths) << "every spark that burns out forks in two or more";
+    EXPECT_GT(forkSprites, 30u * 30u);
+    EXPECT_GT(dimmest, 1.5f) << "the sparkler lights what is round it";
+
+    frames(60 * 26);
+    ASSERT_FALSE(b->stop) << "burnt out";
+    EXPECT_EQ(pointLight(), 0) << "and its light with it";
 }
 
 // Picked from the catalogue and tapped, as the player does it, with the real fuses.

@@ -24,7 +24,8 @@ int lumAt(const TextureData& t, int x, int y) {
 
 
 TEST(TextureLibrary, EveryNameGivesAFullImage) {
-    const char* names[] = {"cracker_paper", "crackle", "fuse", "glow", "ground", "paper_blue", "paper_red", "scorch", "smoke", "spark", "stick"};
+    const char* names[] = {"cracker_paper", "crackle", "fuse",  "glow",  "ground",     "paper_blue",
+                           "paper_red",     "scorch",  "smoke", "spark", "spark_fork", "stick"};
     auto listed = textureNames();
     ASSERT_EQ(listed.size(), std::size(names));
     for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i], names[i]);
@@ -44,7 +45,7 @@ TEST(TextureLibrary, ParticleAndDecalTexturesFadeToTheEdge) {
     struct Case {
         const char* name;
         int centreAtLeast;
-    } cases[] = {{"spark", 250}, {"crackle", 250}, {"glow", 200}, {"smoke", 80}, {"scorch", 150}};
+    } cases[] = {{"spark", 250}, {"crackle", 250}, {"glow", 200}, {"smoke", 80}, {"scorch", 150}, {"spark_fork", 200}};
     for (const Case& c : cases) {
         const TextureData& t = *findTexture(c.name);
         EXPECT_FALSE(t.repeat) << c.name;
