@@ -75,6 +75,7 @@ uniform sampler2D uScene;
 uniform sampler2D uBloom;
 uniform float uStrength;
 uniform float uExposure;
+uniform vec4 uCover;
 const float kKnee = 0.6;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
@@ -85,6 +86,7 @@ void main() {
     float m = max(c.r, max(c.g, c.b));
     float t = m <= kKnee ? m : kKnee + (1.0 - kKnee) * (1.0 - exp(-(m - kKnee) / (1.0 - kKnee)));
     c = mix(c * (t / max(m, 1e-5)), vec3(t), clamp((m - 2.0) * 0.05, 0.0, 0.5));
+    c = mix(c, uCover.rgb, uCover.a);
     // Interleaved gradient noise, half a step either way: smooth skies stay smooth in bytes.
     float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(c + (n - 0.5) / 255.0, 1.0);
@@ -144,6 +146,7 @@ std::unique_ptr<GlPost> GlPost::create(std::string* error) {
     p->locCompBloom_ = glGetUniformLocation(p->composite_, "uBloom");
     p->locCompStrength_ = glGetUniformLocation(p->composite_, "uStrength");
     p->locCompExposure_ = glGetUniformLocation(p->composite_, "uExposure");
+    p->locCompCover_ = glGetUniformLocation(p->composite_, "uCover");
     glGenVertexArrays(1, &p->vao_);
     glGenTextures(1, &p->black_);
     glBindTexture(GL_TEXTURE_2D, p->black_);
@@ -352,6 +355,7 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     // The top level holds the sum of every level: fewer levels, a tighter and dimmer glow.
     glUniform1f(locCompStrength_, n > 0 ? look.bloom : 0.0f);
     glUniform1f(locCompExposure_, look.exposure);
+    glUniform4f(locCompCover_, look.cover[0], look.cover[1], look.cover[2], look.cover[3]);
     glBindTexture(GL_TEXTURE_2D, sceneTex_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, n > 0 ? levels_[0].tex : black_);

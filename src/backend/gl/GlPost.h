@@ -7,7 +7,8 @@
 //   1. takes the light above a threshold (soft knee) into a half-size level,
 //   2. halves it again for each further level (4 bilinear taps each),
 //   3. adds each level, blurred with a tent on the way up, into the one above it,
-//   4. composites scene plus bloom, times the exposure, through the tone curve, with
+//   4. composites scene plus bloom, times the exposure, through the tone curve, under
+//      the look's cover colour, with
 //      a dither of half a step so gradients do not band: straight into the output,
 //      or at a reduced render scale into bytes of that size, scaled up (bilinear)
 //      into the output.
@@ -31,6 +32,9 @@ struct PostLook {
     float bloom = 0.6f;   // strength of the bloom added to the scene
     float exposure = 1;   // scene light times this before the tone curve
     float spread = 1.5f;  // weight of each wider level over the one above it
+    // A plain colour laid over the tone-mapped result (straight alpha; a = 0: none):
+    // the UI's dim over the whole screen, blended here instead of in a pass of its own.
+    std::array<float, 4> cover{};
 };
 
 /// The tone curve of the composite, for tests and tools: linear to kToneKnee, then a
@@ -76,7 +80,7 @@ private:
     int locDownSrc_ = -1, locDownTexel_ = -1;
     int locPreSrc_ = -1, locPreTexel_ = -1, locPreThreshold_ = -1;
     int locUpSrc_ = -1, locUpTexel_ = -1, locUpWeight_ = -1;
-    int locCompScene_ = -1, locCompBloom_ = -1, locCompBloomOn_ = -1, locCompStrength_ = -1, locCompExposure_ = -1;
+    int locCompScene_ = -1, locCompBloom_ = -1, locCompStrength_ = -1, locCompExposure_ = -1, locCompCover_ = -1;
     unsigned vao_ = 0;
     unsigned black_ = 0;  // a 1x1 texture bound as bloom when there is none
 

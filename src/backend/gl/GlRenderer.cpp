@@ -529,12 +529,17 @@ void GlRenderer::render(const eng::RenderFrame& f) {
         if (!(skip_ & BlendedPass)) drawMeshes(f, true);
         drawParticles(f);
     }
-    if (usePost && !(skip_ & PostPass)) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, postLook(f));
+    // A dim over the whole screen under the UI goes into the composite: a full-size
+    // blend less.
+    PostLook look = postLook(f);
+    const bool post = usePost && !(skip_ & PostPass);
+    const bool coverDone = post && f.ui && GlUiPass::cover(*f.ui, width_, height_, look.cover.data());
+    if (post) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, look);
     // The UI goes on at full size, over the scaled scene, so text stays sharp.
     if (f.ui && width_ > 0 && height_ > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glViewport(0, 0, width_, height_);
-        stats_.drawCalls += ui_->draw(*f.ui, width_, height_);
+        stats_.drawCalls += ui_->draw(*f.ui, width_, height_, coverDone);
     }
     // Leave the output bound at full size, and the state the next clear and other
     // code expect.

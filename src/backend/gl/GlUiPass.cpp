@@ -2,7 +2,10 @@
 
 #include "backend/gl/GlApi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "backend/gl/GlProgram.h"
 #include "engine/ui/UiAtlas.h"
@@ -30,6 +33,8 @@ void main() {
 }
 )";
 
+// PLAIN: for runs of plain colour (the atlas's white corner), which need no texture
+// read; on a software rasteriser that read is most of a big dim's cost.
 const char* kFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -39,22 +44,38 @@ out vec4 fragColor;
 void main() {
     vec2 p = gl_FragCoord.xy;
     if (p.x < vClip.x || p.y < vClip.y || p.x > vClip.z || p.y > vClip.w) discard;
+#if PLAIN
+    fragColor = vColor;
+#else
     fragColor = texture(uAtlas, vUv) * vColor;
+#endif
 }
 )";
+
+// Atlas pixels whose bilinear samples are all white (UiAtlas: the top-left 4 x 4).
+constexpr float kWhiteUpTo = 3.5f;
+// Plain runs smaller than this share of the screen stay in the textured draw: a draw of
+// their own would cost more than the texture reads it saves.
+constexpr double kPlainRunShare = 1.0 / 32;
+
+bool plainVertex(const eng::UiDrawVertex& v) { return v.u >= 0 && v.v >= 0 && v.u <= kWhiteUpTo && v.v <= kWhiteUpTo; }
 
 }  // namespace
 
 std::unique_ptr<GlUiPass> GlUiPass::create(std::string* error) {
     std::unique_ptr<GlUiPass> p(new GlUiPass());
-    p->program_ = linkProgram(kVertex, kFragment, error);
-    if (!p->program_) {
-        if (error) *error = "UI " + *error;
-        return nullptr;
+    for (int plain = 0; plain < 2; ++plain) {
+        Program& prog = p->programs_[plain];
+        const std::string source = std::string("#define PLAIN ") + (plain ? "1" : "0") + "\n" + kFragment;
+        prog.id = linkProgram(kVertex, source.c_str(), error);
+        if (!prog.id) {
+            if (error) *error = "UI " + *error;
+            return nullptr;
+        }
+        prog.screen = glGetUniformLocation(prog.id, "uScreen");
+        prog.atlasSize = glGetUniformLocation(prog.id, "uAtlasSize");
+        prog.atlas = glGetUniformLocation(prog.id, "uAtlas");
     }
-    p->locScreen_ = glGetUniformLocation(p->program_, "uScreen");
-    p->locAtlasSize_ = glGetUniformLocation(p->program_, "uAtlasSize");
-    p->locAtlas_ = glGetUniformLocation(p->program_, "uAtlas");
     glGenVertexArrays(1, &p->vao_);
     glBindVertexArray(p->vao_);
     glGenBuffers(1, &p->vbo_);
@@ -82,7 +103,8 @@ GlUiPass::~GlUiPass() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (program_) glDeleteProgram(program_);
+    for (const Program& p : programs_)
+        if (p.id) glDeleteProgram(p.id);
 }
 
 void GlUiPass::uploadAtlas() {
@@ -106,8 +128,81 @@ void GlUiPass::uploadAtlas() {
     atlasSizeVersion_ = a.sizeVersion();
 }
 
-int GlUiPass::draw(const eng::UiDrawList& list, int w, int h) {
+bool GlUiPass::cover(const eng::UiDrawList& list, int w, int h, float rgba[4]) {
+    const eng::UiDrawBatch* first = nullptr;
+    for (const eng::UiDrawBatch& b : list.batches)
+        if (b.indexCount > 0) {
+            first = &b;
+            break;
+        }
+    if (!first || first->indexCount < 6 || w <= 0 || h <= 0) return false;
+    // Two triangles of one plain colour, unclipped, that tile the screen's rectangle.
+    const uint32_t* idx = &list.indices[first->firstIndex];
+    const eng::UiDrawVertex& c0 = list.vertices[idx[0]];
+    float minX = c0.x, minY = c0.y, maxX = c0.x, maxY = c0.y;
+    double area = 0;
+    for (int t = 0; t < 2; ++t) {
+        const eng::UiDrawVertex* v[3];
+        for (int k = 0; k < 3; ++k) v[k] = &list.vertices[idx[t * 3 + k]];
+        for (const eng::UiDrawVertex* p : v) {
+            if (!plainVertex(*p) || p->r != c0.r || p->g != c0.g || p->b != c0.b || p->a != c0.a) return false;
+            if (p->clipMinX > 0 || p->clipMinY > 0 || p->clipMaxX < float(w) || p->clipMaxY < float(h)) return false;
+            minX = std::min(minX, p->x), minY = std::min(minY, p->y);
+            maxX = std::max(maxX, p->x), maxY = std::max(maxY, p->y);
+        }
+        area += std::fabs(double(v[1]->x - v[0]->x) * double(v[2]->y - v[0]->y) -
+                          double(v[2]->x - v[0]->x) * double(v[1]->y - v[0]->y)) * 0.5;
+    }
+    const float slack = 0.01f;
+    if (std::fabs(minX) > slack || std::fabs(minY) > slack || std::fabs(maxX - float(w)) > slack ||
+        std::fabs(maxY - float(h)) > slack || std::fabs(area - double(w) * double(h)) > 1.0)
+        return false;
+    rgba[0] = float(c0.r) / 255, rgba[1] = float(c0.g) / 255, rgba[2] = float(c0.b) / 255, rgba[3] = float(c0.a) / 255;
+    return true;
+}
+
+void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDone) {
+    indices_.clear();
+    runs_.clear();
+    const double screen = double(w) * double(h);
+    bool skipCover = coverDone;
+    for (const eng::UiDrawBatch& b : list.batches) {
+        const size_t firstRun = runs_.size();
+        uint32_t t0 = 0;
+        if (skipCover && b.indexCount > 0) t0 = 6, skipCover = false;  // the two triangles cover() found
+        // Every triangle that shows, as runs of one kind (plain or textured) in draw order.
+        for (uint32_t t = t0; t + 2 < b.indexCount; t += 3) {
+            const uint32_t* tri = &list.indices[b.firstIndex + t];
+            const eng::UiDrawVertex &a = list.vertices[tri[0]], &c = list.vertices[tri[1]], &d = list.vertices[tri[2]];
+            if (a.a == 0 && c.a == 0 && d.a == 0) continue;  // adds nothing over what is there
+            const bool plain = plainVertex(a) && plainVertex(c) && plainVertex(d);
+            const double area = std::fabs(double(c.x - a.x) * double(d.y - a.y) - double(d.x - a.x) * double(c.y - a.y)) * 0.5;
+            if (runs_.size() == firstRun || runs_.back().plain != plain)
+                runs_.push_back({uint32_t(indices_.size()), 0, plain, 0});
+            indices_.insert(indices_.end(), tri, tri + 3);
+            runs_.back().count += 3;
+            runs_.back().area += area;
+        }
+        // Small plain runs go back into the textured draws round them.
+        size_t out = firstRun;
+        for (size_t i = firstRun; i < runs_.size(); ++i) {
+            Run r = runs_[i];
+            if (r.plain && r.area < screen * kPlainRunShare) r.plain = false;
+            if (out > firstRun && runs_[out - 1].plain == r.plain) {
+                runs_[out - 1].count += r.count;
+                runs_[out - 1].area += r.area;
+            } else {
+                runs_[out++] = r;
+            }
+        }
+        runs_.resize(out);
+    }
+}
+
+int GlUiPass::draw(const eng::UiDrawList& list, int w, int h, bool coverDone) {
     if (list.empty() || w <= 0 || h <= 0) return 0;
+    planRuns(list, w, h, coverDone);
+    if (runs_.empty()) return 0;
     glActiveTexture(GL_TEXTURE0);
     uploadAtlas();
     glDisable(GL_DEPTH_TEST);
@@ -115,26 +210,29 @@ int GlUiPass::draw(const eng::UiDrawList& list, int w, int h) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glUseProgram(program_);
-    glUniform2f(locScreen_, float(w), float(h));
     const eng::UiAtlas& a = eng::UiAtlas::get();
-    glUniform2f(locAtlasSize_, float(a.width()), float(a.height()));
-    glUniform1i(locAtlas_, 0);
+    for (const Program& p : programs_) {
+        glUseProgram(p.id);
+        glUniform2f(p.screen, float(w), float(h));
+        glUniform2f(p.atlasSize, float(a.width()), float(a.height()));
+        glUniform1i(p.atlas, 0);
+    }
     glBindTexture(GL_TEXTURE_2D, texture_);
     glBindVertexArray(vao_);
-    size_t vb = list.vertices.size() * sizeof(eng::UiDrawVertex), ib = list.indices.size() * sizeof(uint32_t);
+    size_t vb = list.vertices.size() * sizeof(eng::UiDrawVertex), ib = indices_.size() * sizeof(uint32_t);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     if (vb > vboBytes_) vboBytes_ = vb * 2;
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vb), list.vertices.data());
     if (ib > iboBytes_) iboBytes_ = ib * 2;
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboBytes_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), list.indices.data());
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), indices_.data());
     int calls = 0;
-    for (const eng::UiDrawBatch& b : list.batches) {
-        if (b.indexCount == 0) continue;
-        glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(b.firstIndex) * sizeof(uint32_t)));
+    int current = -1;
+    for (const Run& r : runs_) {
+        if (r.count == 0) continue;
+        if (int(r.plain) != current) glUseProgram(programs_[r.plain ? 1 : 0].id), current = int(r.plain);
+        glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(r.first) * sizeof(uint32_t)));
         ++calls;
     }
     glBindVertexArray(0);

@@ -1,12 +1,17 @@
-// The UI pass: draws an eng::UiDrawList over the frame, one draw call per batch,
+// The UI pass: draws an eng::UiDrawList over the frame, about one draw call per batch,
 // every batch textured from the UI atlas (eng::UiAtlas), uploaded again only when
 // it changed. Screen pixels map straight to the target; each vertex carries its
 // clip box and fragments outside it are dropped, so masks cost no extra draws.
+// Fill is what the pass costs on a software rasteriser, so triangles that are fully
+// transparent are left out, and a large run of plain colour (a dim over the screen)
+// gets a draw of its own with a program that reads no texture; a plain colour over
+// the whole screen under everything else can go into the renderer's composite (cover).
 // Needs the renderer's current GL 3.3 context for its whole life.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 struct UiDrawList;
@@ -19,14 +24,31 @@ public:
     /// Compiles the program in the current context; nullptr and `error` on failure.
     static std::unique_ptr<GlUiPass> create(std::string* error);
     ~GlUiPass();
+    /// When the list begins with one colour over the whole screen (the dim behind a
+    /// menu), that colour, straight alpha: the renderer can lay it on in its composite,
+    /// and draw() with `coverDone` leaves it out.
+    static bool cover(const eng::UiDrawList& list, int w, int h, float rgba[4]);
     /// Draws the list into the bound framebuffer of `w` x `h` pixels; returns the draw calls made.
-    int draw(const eng::UiDrawList& list, int w, int h);
+    int draw(const eng::UiDrawList& list, int w, int h, bool coverDone = false);
 
 private:
     GlUiPass() = default;
+    struct Program {
+        unsigned id = 0;
+        int screen = -1, atlasSize = -1, atlas = -1;
+    };
+    // A run of triangles drawn with one call, in draw order.
+    struct Run {
+        uint32_t first = 0, count = 0;  // in indices_
+        bool plain = false;
+        double area = 0;  // pixels
+    };
     void uploadAtlas();
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
-    int locScreen_ = -1, locAtlasSize_ = -1, locAtlas_ = -1;
+    void planRuns(const eng::UiDrawList& list, int w, int h, bool coverDone);
+    Program programs_[2];  // textured, plain
+    unsigned vao_ = 0, vbo_ = 0, ibo_ = 0, texture_ = 0;
+    std::vector<uint32_t> indices_;
+    std::vector<Run> runs_;
     uint64_t atlasVersion_ = 0, atlasSizeVersion_ = 0;
     size_t vboBytes_ = 0, iboBytes_ = 0;
 };

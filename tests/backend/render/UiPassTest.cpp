@@ -1,5 +1,6 @@
 // The UI drawn over the scene, read back: a sliced sprite, a plain image dimmed by a
-// canvas group, and a text, all in one draw call for their canvas.
+// canvas group, and a text, all in one draw call for their canvas; a dim over the
+// whole screen and the first-run guide's dim with its hole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
+#include "ui/GuideManager.h"
 
 namespace {
 
@@ -91,6 +93,51 @@ TEST_F(UiPass, DrawsImagesAndTextOverTheScene) {
             if (p.r > 200 && p.g > 200 && p.b < 80) ++yellow;
         }
     EXPECT_GT(yellow, 200) << "the new glyphs drawn";
+}
+
+TEST_F(UiPass, ScreenDimAndTheGuidesDimDarkenAllButTheHole) {
+    World w;
+    w.input().setScreenSize(320, 240);
+    SceneObject* cv = w.createObject("Canvas");
+    cv->addComponent<RectTransform>();
+    cv->addComponent<Canvas>();
+    cv->addComponent<GraphicRaycaster>();
+    // A menu's backdrop over the whole screen (the renderer may blend it in its
+    // composite), and an entry on it.
+    RectTransform* back = element(w, "Backdrop", cv, {0, 0}, {0, 0});
+    back->anchorMin = {0, 0};
+    back->anchorMax = {1, 1};
+    back->object().addComponent<Image>()->color = {0.2f, 0.3f, 0.9f, 0.5f};
+    RectTransform* entry = element(w, "Entry", cv, {60, 40}, {-60, 0});
+    entry->object().addComponent<Image>()->color = {0.1f, 0.9f, 0.2f, 1};
+    w.step(1.0 / 60);
+    RenderFrame f = gatherRenderFrame(w, 320, 240);
+    RenderFrame bare = f;
+    bare.ui = nullptr;
+    const rtest::Image sky = draw(bare), menu = draw(f);
+    // Outside the entry (100, 60) and inside it (100, 120), origin bottom-left.
+    rtest::Rgb s = sky.at(250, 60), m = menu.at(250, 60), e = menu.at(100, 120);
+    EXPECT_NEAR(m.r, s.r * 0.5 + 0.2 * 255 * 0.5, 2);
+    EXPECT_NEAR(m.g, s.g * 0.5 + 0.3 * 255 * 0.5, 2);
+    EXPECT_NEAR(m.b, s.b * 0.5 + 0.9 * 255 * 0.5, 2) << "the backdrop blends over the scene";
+    EXPECT_NEAR(e.g, 230, 2) << "and the entry lies over the backdrop";
+
+    GuideManager::inst().SetGuide({entry}).ShowGuide();
+    w.step(1.0 / 60);
+    const rtest::Image guided = draw(gatherRenderFrame(w, 320, 240));
+    for (auto [x, y] : {std::pair{250, 60}, {10, 10}, {300, 230}, {100, 150}}) {
+        rtest::Rgb before = menu.at(x, y), after = guided.at(x, y);
+        EXPECT_NEAR(after.r, before.r * 0.5, 1.5) << x << "," << y;
+        EXPECT_NEAR(after.g, before.g * 0.5, 1.5) << x << "," << y;
+        EXPECT_NEAR(after.b, before.b * 0.5, 1.5) << "dimmed by half outside the hole at " << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{100, 120}, {72, 102}, {128, 138}}) {
+        rtest::Rgb before = menu.at(x, y), after = guided.at(x, y);
+        EXPECT_EQ(after.r, before.r);
+        EXPECT_EQ(after.g, before.g);
+        EXPECT_EQ(after.b, before.b) << "untouched in the hole at " << x << "," << y;
+    }
+    GuideManager::inst().HideGuide();
 }
 
 }  // namespace
