@@ -191,6 +191,7 @@ void GlPost::releaseScene() {
 
 void GlPost::releaseLevels() {
     levelsAsked_ = -1;
+    firstStep_ = 0;
     for (Level& l : levels_) {
         glDeleteFramebuffers(1, &l.fbo);
         glDeleteTextures(1, &l.tex);
@@ -267,10 +268,11 @@ bool GlPost::makeSmallOutput() {
     return smallOk_;
 }
 
-void GlPost::makeLevels(int levels) {
+void GlPost::makeLevels(int levels, int firstStep) {
     int lw = w_, lh = h_;
     for (int i = 0; i < levels; ++i) {
-        lw = std::max(1, lw / 2), lh = std::max(1, lh / 2);
+        const int step = i == 0 ? firstStep : 2;
+        lw = std::max(1, lw / step), lh = std::max(1, lh / step);
         if (i > 0 && (lw < 2 || lh < 2)) break;  // nothing left to blur
         Level l;
         l.w = lw, l.h = lh;
@@ -300,10 +302,15 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
         glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     levels = std::clamp(levels, 0, 8);
-    if (levels != levelsAsked_) {
+    // The glow starts at a quarter of the output's size: from a scene at full size the
+    // prefilter goes there in one step (its four taps then cover each 4 x 4 block
+    // exactly), saving the largest and dearest level.
+    const int firstStep = w_ * 2 > outW ? 4 : 2;
+    if (levels != levelsAsked_ || firstStep != firstStep_) {
         releaseLevels();
-        makeLevels(levels);
+        makeLevels(levels, firstStep);
         levelsAsked_ = levels;
+        firstStep_ = firstStep;
     }
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -353,7 +360,15 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     glUniform1i(locCompScene_, 0);
     glUniform1i(locCompBloom_, 1);
     // The top level holds the sum of every level: fewer levels, a tighter and dimmer glow.
-    glUniform1f(locCompStrength_, n > 0 ? look.bloom : 0.0f);
+    // Starting a level lower leaves out the tightest level's share; the rest make up
+    // its light, so a burst glows as brightly.
+    float strength = n > 0 ? look.bloom : 0.0f;
+    if (n > 0 && firstStep_ == 4) {
+        float sum = 0, weight = 1;
+        for (int i = 0; i < n; ++i) sum += weight, weight *= look.spread;
+        strength *= (1 + look.spread * sum) / sum;
+    }
+    glUniform1f(locCompStrength_, strength);
     glUniform1f(locCompExposure_, look.exposure);
     glUniform4f(locCompCover_, look.cover[0], look.cover[1], look.cover[2], look.cover[3]);
     glBindTexture(GL_TEXTURE_2D, sceneTex_);

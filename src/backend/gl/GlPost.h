@@ -4,7 +4,8 @@
 // colour texture of half floats where the context can render to them (else bytes,
 // where bright light clips at 1) and a depth buffer; with MSAA a multisampled twin
 // takes the draws and is resolved into it. finish() then
-//   1. takes the light above a threshold (soft knee) into a half-size level,
+//   1. takes the light above a threshold (soft knee) into the first level, at a
+//      quarter of the output's size (half the scene's at a reduced render scale),
 //   2. halves it again for each further level (4 bilinear taps each),
 //   3. adds each level, blurred with a tent on the way up, into the one above it,
 //   4. composites scene plus bloom, times the exposure, through the tone curve, under
@@ -71,7 +72,7 @@ private:
     bool makeScene(int w, int h, bool asFloat);
     bool makeMsaa(int w, int h, int samples);
     bool makeSmallOutput();
-    void makeLevels(int levels);
+    void makeLevels(int levels, int firstStep);
     void releaseScene();
     void releaseLevels();
 
@@ -93,6 +94,7 @@ private:
     bool floatRefused_ = false;  // this context cannot render to half floats
     std::vector<Level> levels_;
     int levelsAsked_ = -1;  // what levels_ was made for: a small target makes fewer
+    int firstStep_ = 0;     // the first level's size divisor over the scene's: 2 or 4
 };
 
 }  // namespace backend

@@ -8,8 +8,8 @@
 //         drawn at half the target's size each way and laid over it, meshes of low
 //         detail where the library has them (12-sided tubes)
 // medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks,
-//         a glow of 4 levels
-// high    full resolution, 4x MSAA, 8 point lights, every particle, 5 glow levels
+//         a glow of 3 levels (a quarter of the output's size down to a sixteenth)
+// high    full resolution, 4x MSAA, 8 point lights, every particle, 4 glow levels
 #pragma once
 #include <optional>
 #include <string_view>
@@ -24,7 +24,7 @@ struct QualitySettings {
     int maxPointLights = 8;    // point and spot lights shading a pixel
     float emission = 1;        // share of additive and opaque particles emitted
     float smoke = 1;           // share of alpha (smoke) particles emitted
-    int bloomLevels = 5;       // blur levels of the glow round bright light; 0 = no glow
+    int bloomLevels = 4;       // blur levels of the glow round bright light; 0 = no glow
     float smokeScale = 1;      // smoke's own target over the frame's target, (0, 1]; 1 = drawn in place
     bool lowDetailMeshes = false;  // draw "name.low" where the mesh library has one
 };

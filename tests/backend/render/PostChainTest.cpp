@@ -146,7 +146,7 @@ TEST_F(PostChain, PresetsSetThePassCount) {
     RenderFrame f = rtest::frameFrom(W, H, kCamera);
     // One prefilter, a down and an up pass per further level, one composite; low
     // composites at its half size and scales up in one more.
-    const std::pair<Quality, int> cases[] = {{Quality::Low, 5}, {Quality::Medium, 8}, {Quality::High, 10}};
+    const std::pair<Quality, int> cases[] = {{Quality::Low, 5}, {Quality::Medium, 6}, {Quality::High, 8}};
     for (auto [q, passes] : cases) {
         renderer->setQuality(qualitySettings(q));
         draw(f);
