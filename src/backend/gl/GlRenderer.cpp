@@ -346,6 +346,7 @@ void GlRenderer::buildSky() {
         stars.insert(stars.end(), {r * std::cos(phi), y, r * std::sin(phi), h01(i * 4 + 2)});
         ++starCount_;
     }
+    stars.insert(stars.end(), {0, 1, 0, 2});  // the moon: its direction comes per frame
     glGenVertexArrays(1, &starVao_);
     glBindVertexArray(starVao_);
     glGenBuffers(1, &starVbo_);
@@ -579,8 +580,18 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
         glUniformMatrix4fv(star_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
         glUniform1f(star_.loc("uTime"), f.time);
         glUniform1f(star_.loc("uPointScale"), pointScale);
+        // The moon stands where the night's strongest directional light comes from,
+        // 1.2 degrees across its radius (more than the real one, so it reads on a phone).
+        const eng::LightInfo* main = nullptr;
+        for (const eng::LightInfo& l : f.lights)
+            if (l.type == eng::LightInfo::Type::Directional && l.intensity > 0 && (!main || l.intensity > main->intensity))
+                main = &l;
+        eng::Vec3 towards = main ? -main->direction : eng::Vec3{0, -1, 0};
+        towards = towards.sqrLength() > 1e-8f ? towards.normalized() : eng::Vec3{0, -1, 0};
+        const float radius = std::tan(1.2f * eng::kDeg2Rad) * f.projection.m[5] * 0.5f * float(height_) * pointScale;
+        glUniform4f(star_.loc("uMoon"), towards.x, towards.y, towards.z, radius);
         glBindVertexArray(starVao_);
-        glDrawArrays(GL_POINTS, 0, starCount_);
+        glDrawArrays(GL_POINTS, 0, starCount_ + (main && towards.y > -0.05f ? 1 : 0));
         ++stats_.drawCalls;
         programPointSize(false);
         glDisable(GL_BLEND);

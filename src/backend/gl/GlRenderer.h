@@ -18,8 +18,9 @@
 // A frame is drawn in this order:
 //   1. clear to frame.clearColor;
 //   2. the sky: a dome coloured per vertex (blue-black towards the horizon at night,
-//      light blue by day) and, at night, star points fixed in world directions that
-//      twinkle with frame.time; next to nothing per pixel;
+//      blue by day) and, at night, star points fixed in world directions that
+//      twinkle with frame.time, and the moon, a disc where the strongest directional
+//      light comes from; next to nothing per pixel;
 //   3. opaque meshes, instanced: one draw per mesh shape and material look (texture,
 //      lit, highlight, winding), lit by the ambient colour, up to 4 directional (their
 //      diffuse light per vertex) and the quality's cap of point or spot lights, the

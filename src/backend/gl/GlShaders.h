@@ -50,23 +50,33 @@ void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 // Stars as points fixed in world directions: xyz direction, w a hashed magnitude in
-// [0, 1) that sets brightness, size, tint and twinkle.
+// [0, 1) that sets brightness, size, tint and twinkle. One more point, w = 2, is the
+// moon: a steady disc where the night's main light comes from, bright enough to glow.
 inline const char* kStarVertex = R"(
 layout(location = 0) in vec4 aStar;
 uniform mat4 uViewProj;
 uniform float uTime;
 uniform float uPointScale;  // target pixels per output pixel
+uniform vec4 uMoon;         // xyz towards the moon, w its radius in target pixels
 out vec3 vColor;
 out float vRadius;
+out float vMoon;
 void main() {
     vec3 d = aStar.xyz;
     float mag = aStar.w;
-    float seed = fract(mag * 7919.0);
-    float bright = 0.25 + 0.75 * pow(mag, 5.0);
-    float twinkle = 0.7 + 0.3 * sin(uTime * (1.3 + 3.5 * seed) + 6.2832 * fract(seed * 31.0));
-    vec3 tint = mix(vec3(0.72, 0.82, 1.0), vec3(1.0, 0.88, 0.72), fract(seed * 97.0));
-    vColor = tint * bright * twinkle * smoothstep(-0.01, 0.18, d.y);
-    vRadius = (0.9 + 1.1 * pow(mag, 4.0)) * uPointScale;
+    vMoon = mag > 1.5 ? 1.0 : 0.0;
+    if (vMoon > 0.5) {
+        d = uMoon.xyz;
+        vColor = vec3(1.45, 1.4, 1.3) * smoothstep(-0.02, 0.04, d.y);
+        vRadius = uMoon.w;
+    } else {
+        float seed = fract(mag * 7919.0);
+        float bright = 0.25 + 0.75 * pow(mag, 5.0);
+        float twinkle = 0.7 + 0.3 * sin(uTime * (1.3 + 3.5 * seed) + 6.2832 * fract(seed * 31.0));
+        vec3 tint = mix(vec3(0.72, 0.82, 1.0), vec3(1.0, 0.88, 0.72), fract(seed * 97.0));
+        vColor = tint * bright * twinkle * smoothstep(-0.01, 0.18, d.y);
+        vRadius = (0.9 + 1.1 * pow(mag, 4.0)) * uPointScale;
+    }
     gl_PointSize = max(1.0, 2.0 * vRadius + 1.0);
     gl_Position = (uViewProj * vec4(d, 1.0)).xyww;
 }
@@ -75,11 +85,15 @@ void main() {
 inline const char* kStarFragment = R"(
 in vec3 vColor;
 in float vRadius;
+in float vMoon;
 out vec4 fragColor;
 void main() {
     vec2 p = (gl_PointCoord - 0.5) * (2.0 * vRadius + 1.0);
-    float k = exp(-dot(p, p) / max(vRadius * vRadius * 0.5, 0.25));
-    fragColor = vec4(vColor * k, 0.0);
+    float star = exp(-dot(p, p) / max(vRadius * vRadius * 0.5, 0.25));
+    // The moon's disc, a little darker towards its rim.
+    float r = length(p) / max(vRadius, 1.0);
+    float moon = smoothstep(1.0, 1.0 - 2.0 / max(vRadius, 1.0), r) * (1.0 - 0.25 * r * r);
+    fragColor = vec4(vColor * mix(star, moon, vMoon), 0.0);
 }
 )";
 

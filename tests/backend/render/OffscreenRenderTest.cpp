@@ -206,6 +206,28 @@ TEST_F(OffscreenRender, SkyHasNoStepAtTheHorizonByDayOrNight) {
     }
 }
 
+TEST_F(OffscreenRender, TheMoonShinesWhereTheNightLightComesFrom) {
+    RenderFrame f = rtest::frameFrom(W, H, {0, 0, 0}, {-20, 0, 0});
+    LightInfo moon;
+    moon.direction = Vec3{0.2f, -0.35f, -0.9f}.normalized();  // from ahead, up and a little left
+    moon.intensity = 0.45f;
+    f.lights.push_back(moon);
+    const Vec3 at = -moon.direction * 10.0f;
+    int x = 0, y = 0;
+    ASSERT_TRUE(rtest::toPixel(f, at, x, y));
+    auto sky = [&](const Image& img) { return rtest::meanRgb(img, x + 30, y - 30, x + 40, y - 20); };
+    Image night = draw(f);
+    EXPECT_GT(night.at(x, y).lum(), 220) << "a bright disc";
+    EXPECT_GT(night.at(x + 1, y - 1).lum(), 200) << "a disc, not a point";
+    EXPECT_LT(night.at(x + 8, y).lum(), 100) << "a small disc";
+    EXPECT_LT(sky(night).lum(), 30) << "the night round it stays dark";
+    RenderFrame moonless = f;
+    moonless.lights.clear();
+    EXPECT_LT(draw(moonless).at(x, y).lum(), 60) << "no light, no moon";
+    f.nightSky = moonless.nightSky = false;
+    EXPECT_TRUE(draw(f).rgba == draw(moonless).rgba) << "no moon by day";
+}
+
 TEST_F(OffscreenRender, StarsStayFixedInWorldDirections) {
     RenderFrame a = rtest::frameFrom(W, H, {0, 0, 0}, {-45, 0, 0});
     Image ia = draw(a);
