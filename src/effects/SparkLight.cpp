@@ -54,6 +54,8 @@ void SparkLight::update() {
         flashAge_ = 0;
         played_ = true;
     }
+    // The particle stage runs after this one: these are the bursts of the last frame.
+    if (playing && flashEachBurst && e->sim().recentBursts() > 0) flashAge_ = 0;
     wasPlaying_ = playing;
     if (playing)
         level_ = fadeIn > 0 ? std::min(1.0f, level_ + dt / fadeIn) : 1.0f;

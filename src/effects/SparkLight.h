@@ -5,7 +5,8 @@
 // While it plays the light holds `intensity`, cut by random dips (`flicker`, 0..1, at
 // `flickerRate` a second, drawn from a hash of the serial and the dip's index so a
 // run repeats whatever the frame rate). The frame it starts playing, `flash` is added
-// on top and falls to nothing over `flashTime` (a lift-off). When it stops, the light
+// on top and falls to nothing over `flashTime` (a lift-off); with `flashEachBurst` it
+// flashes again at each of the emitter's bursts (a candle's shots). When it stops, the light
 // fades over `fadeOut` seconds and the component goes idle for good: a spent effect
 // costs nothing per frame and never keeps lighting the scene.
 #pragma once
@@ -24,6 +25,7 @@ public:
     float flickerRate = 24;
     float flash = 0;
     float flashTime = 0.25f;
+    bool flashEachBurst = false;
     float fadeIn = 0.05f;
     float fadeOut = 0.3f;
 
@@ -36,6 +38,7 @@ public:
         v("flickerRate", flickerRate);
         v("flash", flash);
         v("flashTime", flashTime);
+        v("flashEachBurst", flashEachBurst);
         v("fadeIn", fadeIn);
         v("fadeOut", fadeOut);
         v.state("level", level_);

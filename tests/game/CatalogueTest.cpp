@@ -9,7 +9,10 @@
 #include "GameTestUtil.h"
 #include "core/Pyrotechnics.h"
 #include "core/PyrotechnicsController.h"
+#include "effects/FuseTest.h"
+#include "effects/fitil.h"
 #include "effects/rocket.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/math/Random.h"
 #include "engine/particles/ParticleSystem.h"
 
@@ -117,6 +120,46 @@ TEST_F(CatalogueTest, WillowAndChrysanthemumStarsTrailTailsAndGlitter) {
         }
         w.destroyImmediate(o);
     }
+}
+
+// Every firework lit through a fuse shows it burning: a point light over the ground by
+// the fuse a second after the tap; the fuse's lights are dark once it has burnt out.
+TEST_F(CatalogueTest, EveryFuseLightsTheGroundWhileItBurns) {
+    auto lightNear = [&](const eng::Vec3& p) {
+        float most = 0;
+        for (const eng::LightInfo& l : eng::gatherRenderFrame(w, 1280, 720).lights)
+            if (l.type == eng::LightInfo::Type::Point && eng::distance(l.position, p) < 1.5f)
+                most = std::max(most, l.intensity);
+        return most;
+    };
+    int fuses = 0;
+    for (int id = 1; id <= 18; ++id) {
+        PyrotechnicsController::Instance()->SelectAndSpawnPref(id);
+        frame();
+        Pyrotechnics* p = PyrotechnicsController::Instance()->SpawnedPyro();
+        ASSERT_NE(p, nullptr);
+        eng::Transform* fit = p->transform().find("FIT");
+        if (!fit) {
+            w.destroyImmediate(&p->object());
+            continue;
+        }
+        SCOPED_TRACE(p->object().name);
+        ++fuses;
+        EXPECT_EQ(lightNear(fit->position()), 0) << "cold";
+        p->activ = true;
+        frames(60);
+        EXPECT_GT(lightNear(fit->position()), 1.0f) << "burning";
+        auto* f = fit->object().getComponent<fitil>();
+        for (int i = 0; i < 60 * 10 && !f->fit_stop; ++i) frame();
+        ASSERT_TRUE(f->fit_stop);
+        frames(90);
+        auto lights = fit->object().getComponentsInChildren<eng::Light>(true);
+        EXPECT_EQ(lights.size(), 2u) << "the flame's and the ember's";
+        for (eng::Light* l : lights) EXPECT_EQ(l->intensity, 0) << "burnt out: " << l->object().path();
+        w.destroyImmediate(&p->object());
+        frame();
+    }
+    EXPECT_GE(fuses, 12);
 }
 
 }  // namespace
