@@ -3,11 +3,14 @@
 // LP_NUM_THREADS=2 (scripts/bench.sh does). The show is a steady spray of sparks in
 // front of the start-up camera, over black as the browser peer draws (arg 0) or over
 // the stage (arg 1); a frame is the spray's simulate and collect, the stage's gather
-// and the render, waited for with glFinish.
+// and the render, waited for with glFinish. A level holds when its frames over 2 s
+// (120 frames at 60 fps, the peer's window) average at most 1/55 s.
 // The count goes up by half each level, then three halvings between the last level
 // that held and the first that did not, as the browser peer does. FW_BENCH_VERBOSE=1
 // prints each level.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "BenchStage.h"
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/GlApi.h"
+#include "backend/gl/GlRenderer.h"
 #include "engine/particles/ParticleSim.h"
 #include "engine/render/RenderComponents.h"
 
@@ -23,6 +27,7 @@ namespace bench {
 namespace {
 
 constexpr int kW = 540, kH = 960;
+constexpr int kFrames = 120;  // a level's measured frames
 
 struct Spray {
     eng::ParticleParams p;
@@ -60,13 +65,13 @@ void BM_Hold55(benchmark::State& st) {
     const eng::Vec3 fwd{empty.view.at(2, 0), empty.view.at(2, 1), empty.view.at(2, 2)};
     const eng::Vec3 centre = empty.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0};
     const double budget = 1.0 / 55;
-    // Mean seconds a frame over 30 frames with n live particles; `live` gets the count.
+    // Mean seconds a frame with n live particles; `live` gets the mean count.
     auto level = [&](int n, double* live) {
         Spray spray(n, centre);
         eng::ParticleBatch sparks;
         sparks.texture = "spark";
         double total = 0, count = 0;
-        for (int i = -3; i < 30; ++i) {  // the first frames build buffers
+        for (int i = -3; i < kFrames; ++i) {  // the first frames build buffers
             auto t0 = std::chrono::steady_clock::now();
             spray.sim.simulate(float(kFrame), spray.p, spray.at);
             eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
@@ -84,9 +89,9 @@ void BM_Hold55(benchmark::State& st) {
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             count += double(spray.sim.count());
         }
-        *live = count / 30;
-        if (std::getenv("FW_BENCH_VERBOSE")) std::fprintf(stderr, "hold55: %d particles, %.1f ms\n", n, total / 30 * 1000);
-        return total / 30;
+        *live = count / kFrames;
+        if (std::getenv("FW_BENCH_VERBOSE")) std::fprintf(stderr, "hold55: %d particles, %.1f ms\n", n, total / kFrames * 1000);
+        return total / kFrames;
     };
     double bestLive = 0, bestMs = 0;
     for (auto _ : st) {
@@ -115,6 +120,72 @@ void BM_Hold55(benchmark::State& st) {
     st.counters["lp_threads"] = t ? std::atof(t) : 0;
 }
 BENCHMARK(BM_Hold55)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Where a frame of the row goes: n sparks over black, rendered only, with the glow and
+// composite (arg 2: 0) or without (64), as points where small (arg 3: 0) or every one a
+// quad (1); wall and all-thread CPU milliseconds.
+void BM_Hold55Frame(benchmark::State& st) {
+    static Stage stage;
+    std::string err;
+    static auto context = backend::OffscreenContext::create(&err);
+    if (!context) {
+        st.SkipWithError(("no context: " + err).c_str());
+        return;
+    }
+    static GLuint fbo = 0;
+    static std::unique_ptr<backend::GlRenderer> r;
+    if (!r) {
+        GLuint rb[2];
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(2, rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+        r = backend::GlRenderer::create(kW, kH, fbo, &err);
+        if (!r) {
+            st.SkipWithError(("no renderer: " + err).c_str());
+            return;
+        }
+    }
+    r->setQuality(eng::qualitySettings(eng::Quality::Low));
+    r->skipPasses(unsigned(st.range(1)));
+    r->setPointSprites(st.range(2) == 0);
+    eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
+    const eng::Vec3 fwd{f.view.at(2, 0), f.view.at(2, 1), f.view.at(2, 2)};
+    Spray spray(int(st.range(0)), f.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0});
+    f.meshes.clear(), f.lights.clear(), f.particles.clear(), f.ui = nullptr;
+    f.nightSky = false;
+    f.clearColor = {0, 0, 0, 1};
+    eng::ParticleBatch sparks;
+    sparks.texture = "spark";
+    spray.sim.collect(spray.p, spray.at, sparks.particles);
+    f.particles.push_back(sparks);
+    r->render(f);
+    glFinish();
+    const double cpu0 = cpuSeconds();
+    for (auto _ : st) {
+        r->render(f);
+        glFinish();
+    }
+    st.counters["cpu_ms_all_threads"] = (cpuSeconds() - cpu0) * 1000 / double(std::max<int64_t>(st.iterations(), 1));
+    st.counters["particles"] = double(sparks.particles.size());
+    r->skipPasses(0);
+    r->setPointSprites(true);
+}
+BENCHMARK(BM_Hold55Frame)
+    ->ArgsProduct({{0, 8000, 32000}, {0, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 
 }  // namespace
 }  // namespace bench

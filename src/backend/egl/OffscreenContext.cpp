@@ -109,6 +109,7 @@ public:
     }
     void setQuality(const eng::QualitySettings& q) override { gl->setQuality(q); }
     void setFloatTargets(bool on) override { gl->setFloatTargets(on); }
+    void setPointSprites(bool on) override { gl->setPointSprites(on); }
     std::string rendererName() const override { return gl->rendererName(); }
     RenderStats stats() const override { return gl->stats(); }
     bool isSoftware() const override { return gl->isSoftware(); }

@@ -25,6 +25,11 @@ constexpr int kMaxDirectional = LightSlots::kMaxDirectional;
 constexpr int kMaxPoint = LightSlots::kMaxPoint;
 constexpr int kLayerSize = 128;  // texels of a particle texture array layer
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
+// Sprites up to this many target pixels across are drawn as points: on a software
+// rasteriser a quad's four vertices and two triangles cost far more than its few
+// pixels. A point leaves the frame whole once its centre does, which at this size
+// does not show.
+constexpr float kPointSpriteMax = 8;
 constexpr int kStars = 2900;
 constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rough
 constexpr float kPoolSaturation = 0.4f;  // share of a point light's own colour that surfaces keep
@@ -54,12 +59,16 @@ uint16_t toHalf(float f) {
     return uint16_t(std::min<uint32_t>(h, 0x7bff));
 }
 
-uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// Both run for every particle of every frame: plain arithmetic, no library rounding.
+uint8_t toByte(float v) {
+    v = v > 0 ? (v < 1 ? v : 1) : 0;  // NaN is 0
+    return uint8_t(v * 255.0f + 0.5f);
+}
 
 uint16_t rotationWord(float radians, int layer) {
-    float turns = radians * (1.0f / (2.0f * eng::kPi));
-    turns -= std::floor(turns);
-    uint32_t a = uint32_t(std::lround(turns * 4096.0f)) & 4095u;
+    float t = radians * (4096.0f / (2.0f * eng::kPi));
+    if (!(std::fabs(t) < 1e9f)) t = 0;
+    const uint32_t a = uint32_t(int32_t(t + (t < 0 ? -0.5f : 0.5f))) & 4095u;  // two's complement wraps it
     return uint16_t(a | (uint32_t(layer) << 12));
 }
 
@@ -368,11 +377,11 @@ GlRenderer::~GlRenderer() {
     for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
     for (unsigned b : {skyVbo_, skyIbo_, starVbo_, meshInstances_.vbo, particleBuffer_.vbo})
         if (b) glDeleteBuffers(1, &b);
-    for (unsigned a : {skyVao_, starVao_, particleVao_, emptyVao_})
+    for (unsigned a : {skyVao_, starVao_, particleVao_, particlePointVao_, emptyVao_})
         if (a) glDeleteVertexArrays(1, &a);
     if (particleArray_) glDeleteTextures(1, &particleArray_);
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
-    for (Program* p : {&sky_, &star_, &particle_, &smokeComposite_})
+    for (Program* p : {&sky_, &star_, &particle_, &particlePoints_, &smokeComposite_})
         if (p->id) glDeleteProgram(p->id);
     if (smoke_.fbo) glDeleteFramebuffers(1, &smoke_.fbo);
     if (smoke_.color) glDeleteTextures(1, &smoke_.color);
@@ -477,11 +486,13 @@ void GlRenderer::buildParticleArray() {
     const size_t layerBytes = size_t(kLayerSize) * kLayerSize * 4;
     std::vector<uint8_t> texels(layerBytes * size_t(layers));
     discLayer(texels.data());
-    float hot[kMaxLayers] = {0.25f}, flicker[kMaxLayers] = {};
+    std::fill(std::begin(layerHot_), std::end(layerHot_), 0.0f);
+    std::fill(std::begin(layerFlicker_), std::end(layerFlicker_), 0.0f);
+    layerHot_[0] = 0.25f;
     for (int i = 1; i < layers; ++i) {
         resampleLayer(*eng::findTexture(layerNames_[size_t(i - 1)]), &texels[layerBytes * size_t(i)]);
-        hot[i] = layerHot(layerNames_[size_t(i - 1)]);
-        flicker[i] = layerFlicker(layerNames_[size_t(i - 1)]);
+        layerHot_[i] = layerHot(layerNames_[size_t(i - 1)]);
+        layerFlicker_[i] = layerFlicker(layerNames_[size_t(i - 1)]);
     }
     glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
     uploadWithMips(GL_TEXTURE_2D_ARRAY, kLayerSize, kLayerSize, layers, texels.data());
@@ -489,9 +500,42 @@ void GlRenderer::buildParticleArray() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glUseProgram(particle_.id);
-    glUniform1fv(particle_.loc("uHot"), kMaxLayers, hot);
-    glUniform1fv(particle_.loc("uFlicker"), kMaxLayers, flicker);
+    for (Program* p : {&particle_, &particlePoints_}) {
+        if (!p->id) continue;
+        glUseProgram(p->id);
+        glUniform1fv(p->loc("uHot"), kMaxLayers, layerHot_);
+        glUniform1fv(p->loc("uFlicker"), kMaxLayers, layerFlicker_);
+    }
+}
+
+float GlRenderer::pointSpriteMax() {
+    if (pointMax_ >= 0) return pointMax_;
+    pointMax_ = 0;
+    GLfloat range[2] = {1, 1};
+#ifdef __EMSCRIPTEN__
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+#else
+    glGetFloatv(GL_POINT_SIZE_RANGE, range);
+#endif
+    if (range[1] < 2) return pointMax_;
+    const std::string vs = std::string("#define POINTS 1\n") + shaders::kParticleVertex;
+    const std::string fs = std::string("#define POINTS 1\n") + shaders::kParticleFragment;
+    std::string why;
+    particlePoints_.id = linkProgram(vs.c_str(), fs.c_str(), &why);
+    if (!particlePoints_.id) {
+        warnOnce("the point sprite program failed; every sprite is a quad: " + why);
+        return pointMax_;
+    }
+    glUseProgram(particlePoints_.id);
+    glUniform1i(particlePoints_.loc("uTex"), 0);
+    glUniform1fv(particlePoints_.loc("uHot"), kMaxLayers, layerHot_);
+    glUniform1fv(particlePoints_.loc("uFlicker"), kMaxLayers, layerFlicker_);
+    glGenVertexArrays(1, &particlePointVao_);
+    glBindVertexArray(particlePointVao_);
+    for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
+    glBindVertexArray(emptyVao_);
+    pointMax_ = std::min(kPointSpriteMax, range[1]);
+    return pointMax_;
 }
 
 void GlRenderer::render(const eng::RenderFrame& f) {
@@ -821,11 +865,23 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         if (const float top = std::max({c.r, c.g, c.b}); top > 1) c.r /= top, c.g /= top, c.b /= top;
         pack(*out++, v, c, layerOf[bi]);
     }
+    // Additive sprites: points from the front, quads from the back. Behind the camera
+    // counts as small; the point is culled whole, as the quad would be.
+    const float pointMax = pointSpriteMax();
+    const eng::Mat4 viewProj = f.projection * f.view;
+    const float pixels = f.projection.at(1, 1) * 0.5f * float(sceneH_);  // per unit of size at depth 1
+    PackedParticle *front = out, *back = out + (total - alphaCount);
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];
         if (b.blend != eng::BlendMode::Additive) continue;
-        for (const eng::ParticleVertex& v : b.particles) pack(*out++, v, v.color, layerOf[i]);
+        for (const eng::ParticleVertex& v : b.particles) {
+            const eng::Vec3& p = v.position;
+            const float w = viewProj.at(3, 0) * p.x + viewProj.at(3, 1) * p.y + viewProj.at(3, 2) * p.z + viewProj.at(3, 3);
+            const bool point = pointSprites_ && pointMax > 0 && (w <= 0 || v.size * pixels <= pointMax * w);
+            pack(point ? *front++ : *--back, v, v.color, layerOf[i]);
+        }
     }
+    const size_t pointCount = size_t(front - out);
     particleBuffer_.unmap();
     stats_.particles = int(total);
     stats_.particleBytes = total * sizeof(PackedParticle);
@@ -841,8 +897,18 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     glDisable(GL_CULL_FACE);
     glBindTexture(GL_TEXTURE_2D_ARRAY, particleArray_);
     glBindVertexArray(particleVao_);
-    auto draw = [&](size_t first, size_t count, bool additive, bool keepBlend) {
+    auto draw = [&](size_t first, size_t count, bool additive, bool keepBlend, bool points = false) {
         if (count == 0) return;
+        if (points) {
+            glUseProgram(particlePoints_.id);
+            glUniformMatrix4fv(particlePoints_.loc("uView"), 1, GL_FALSE, f.view.m);
+            glUniformMatrix4fv(particlePoints_.loc("uProjection"), 1, GL_FALSE, f.projection.m);
+            glUniform1f(particlePoints_.loc("uTime"), f.time);
+            glUniform1f(particlePoints_.loc("uPixels"), pixels);
+            glBindVertexArray(particlePointVao_);
+            programPointSize(true);
+        }
+        Program& prog = points ? particlePoints_ : particle_;
         const GLsizei stride = sizeof(PackedParticle);
         const size_t base = first * sizeof(PackedParticle);
         auto at = [&](size_t off) { return reinterpret_cast<void*>(base + off); };
@@ -850,12 +916,19 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         glVertexAttribPointer(1, 1, GL_HALF_FLOAT, GL_FALSE, stride, at(offsetof(PackedParticle, size)));
         glVertexAttribIPointer(2, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(PackedParticle, rotLayer)));
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(PackedParticle, rgba)));
-        glUniform1i(particle_.loc("uAdditive"), additive ? 1 : 0);
+        glUniform1i(prog.loc("uAdditive"), additive ? 1 : 0);
         const SpriteLook s = spriteLook(f, stats_.floatTarget);
-        glUniform2f(particle_.loc("uGain"), s.gain, s.coreGain);
-        glUniform1f(particle_.loc("uCover"), s.cover);
+        glUniform2f(prog.loc("uGain"), s.gain, s.coreGain);
+        glUniform1f(prog.loc("uCover"), s.cover);
         if (!keepBlend) glBlendFuncSeparate(additive ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
+        if (points) {
+            glDrawArrays(GL_POINTS, 0, GLsizei(count));
+            programPointSize(false);
+            glUseProgram(particle_.id);
+            glBindVertexArray(particleVao_);
+        } else {
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(count));
+        }
         ++stats_.drawCalls;
         ++stats_.particleDraws;
     };
@@ -874,7 +947,10 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
             draw(0, alphaCount, false, false);
         }
     }
-    if (!(skip_ & SparkPass)) draw(alphaCount, total - alphaCount, true, false);
+    if (!(skip_ & SparkPass)) {
+        draw(alphaCount, pointCount, true, false, true);
+        draw(alphaCount + pointCount, total - alphaCount - pointCount, true, false);
+    }
     glBindVertexArray(emptyVao_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

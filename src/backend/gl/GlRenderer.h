@@ -84,6 +84,7 @@ public:
     RenderStats stats() const override { return stats_; }
     bool isSoftware() const override { return software_; }
     void setFloatTargets(bool on) override { post_->setFloatAllowed(on); }
+    void setPointSprites(bool on) override { pointSprites_ = on; }
     /// Draw into another framebuffer object (0 = default framebuffer) from the next frame.
     void setFramebuffer(unsigned framebuffer) { framebuffer_ = framebuffer; }
     /// The driver's name of the rasteriser, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
@@ -132,6 +133,7 @@ private:
     void drawSky(const eng::RenderFrame& f, float pointScale);
     void drawMeshes(const eng::RenderFrame& f, bool blended);
     void drawParticles(const eng::RenderFrame& f);
+    float pointSpriteMax();  // widest sprite drawn as a point, in target pixels; 0: none
     bool beginSmallSmoke();  // binds the smoke target with the scene's depth; false: draw in place
     void endSmallSmoke();    // lays the smoke over the scene and binds the scene again
     Program* meshProgram(bool lit, bool shiny, int pointLights, std::string* error = nullptr);
@@ -144,7 +146,7 @@ private:
     std::string rendererName_;
     bool software_ = false;
     int maxSamples_ = 1;  // of this context
-    Program sky_, star_, particle_, smokeComposite_;
+    Program sky_, star_, particle_, particlePoints_, smokeComposite_;
     // Smoke's own target at the quality's smoke scale; its colour a texture the
     // composite samples, its depth a copy of the scene's, made smaller.
     struct SmokeTarget {
@@ -163,6 +165,9 @@ private:
     std::map<std::string, GpuTexture, std::less<>> textures_;
     StreamBuffer meshInstances_, particleBuffer_;
     unsigned particleVao_ = 0, particleArray_ = 0;
+    unsigned particlePointVao_ = 0;  // the same attributes, one vertex a particle
+    float pointMax_ = -1;            // pointSpriteMax(), once asked
+    float layerHot_[16] = {}, layerFlicker_[16] = {};  // per layer of the particle array
     std::vector<std::string> layerNames_;  // layer 1.. of the particle array; 0 is the soft disc
     bool layersDirty_ = true;
     std::vector<std::pair<float, uint64_t>> sortKeys_;
@@ -173,6 +178,7 @@ private:
 
     RenderStats stats_;
     unsigned skip_ = 0;  // Pass bits
+    bool pointSprites_ = true;
 };
 
 }  // namespace backend

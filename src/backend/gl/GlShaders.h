@@ -219,7 +219,10 @@ void main() {
 
 // One instance per particle, 20 bytes each; the four corners of the quad come from
 // gl_VertexID. Rotation and texture layer share 16 bits: the low 12 the angle, the
-// high 4 the layer of the particle texture array.
+// high 4 the layer of the particle texture array. Built with POINTS defined, one point
+// a particle instead, for additive sprites a few pixels wide: on a software rasteriser
+// a quad's four vertices and two triangles cost far more than its pixels do. Points
+// keep no angle; at that size it does not show.
 inline const char* kParticleVertex = R"(
 layout(location = 0) in vec3 iPos;
 layout(location = 1) in float iSize;      // side length, half float
@@ -230,42 +233,77 @@ uniform mat4 uProjection;
 uniform float uHot[16];                   // white-hot core strength per layer
 uniform float uFlicker[16];               // depth of the per-particle flicker per layer
 uniform float uTime;
+#ifdef POINTS
+uniform float uPixels;                    // target pixels a unit of size spans at depth 1
+uniform vec2 uGain;
+uniform float uCover;
+flat out vec4 vColor;                     // colour with its alpha and gain; coverage
+flat out vec3 vHotLayerLod;               // white core with its gain, layer, mip level
+#else
 out vec3 vUv;
-out vec4 vColor;
-out float vHot;
+flat out vec4 vColor;
+flat out float vHot;
+#endif
 void main() {
-    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 0.5 : -0.5, (gl_VertexID & 2) != 0 ? 0.5 : -0.5);
-    float angle = float(iRotLayer & 4095u) * (6.2831853 / 4096.0);
     uint layer = iRotLayer >> 12;
-    float c = cos(angle), s = sin(angle);
-    vec2 offset = mat2(c, s, -s, c) * corner * iSize;
     vec4 viewPos = uView * vec4(iPos, 1.0);
-    viewPos.xy += offset;
+#ifdef POINTS
+    gl_Position = uProjection * viewPos;
+    // Under a pixel the point stays one pixel and dims by its share of it, where a quad
+    // would come and go with the pixel centres it happens to cover.
+    float px = iSize * uPixels / max(gl_Position.w, 1e-6);
+    gl_PointSize = max(px, 1.0);
+    float energy = min(px * px, 1.0);
+    uint id = uint(gl_VertexID) * 2654435769u;
+#else
+    float angle = float(iRotLayer & 4095u) * (6.2831853 / 4096.0);
+    float c = cos(angle), s = sin(angle);
+    vec2 corner = vec2((gl_VertexID & 1) != 0 ? 0.5 : -0.5, (gl_VertexID & 2) != 0 ? 0.5 : -0.5);
+    viewPos.xy += mat2(c, s, -s, c) * corner * iSize;
     gl_Position = uProjection * viewPos;
     vUv = vec3(corner + 0.5, float(layer));
-    vColor = iColor;
-    vHot = uHot[layer] * iColor.a;
+    uint id = uint(gl_InstanceID) * 2654435769u;
+#endif
+    vec4 color = iColor;
+    float hot = uHot[layer] * iColor.a;
     if (uFlicker[layer] > 0.0) {
         // A hash of the particle's place in the draw and a 40 Hz beat shifted per particle.
-        uint id = uint(gl_InstanceID) * 2654435769u;
         uint h = id ^ uint(uTime * 40.0 + float(id >> 26));
         h = (h ^ (h >> 15)) * 2246822519u;
         h = (h ^ (h >> 13)) * 3266489917u;
         float r = float((h ^ (h >> 16)) & 1023u) / 1023.0;
         float pop = r > 0.6 ? 1.0 + 4.0 * (r - 0.6) : 0.1;
         float k = mix(1.0, pop, uFlicker[layer]);
-        vColor.rgb *= k;
-        vHot *= k;
+        color.rgb *= k;
+        hot *= k;
     }
+#ifdef POINTS
+    // The quad's additive terms worked out once a sprite, and the mip level its pixels
+    // would sample.
+    vColor = vec4(color.rgb * (color.a * uGain.x * energy), color.a * uCover * energy);
+    vHotLayerLod = vec3(hot * uGain.y * energy, float(layer), max(0.0, log2(128.0 / gl_PointSize)));
+#else
+    vColor = color;
+    vHot = hot;
+#endif
 }
 )";
 
 inline const char* kParticleFragment = R"(
-in vec3 vUv;
-in vec4 vColor;
-in float vHot;
-out vec4 fragColor;
 uniform sampler2DArray uTex;
+out vec4 fragColor;
+#ifdef POINTS
+flat in vec4 vColor;
+flat in vec3 vHotLayerLod;
+void main() {
+    vec4 t = textureLod(uTex, vec3(gl_PointCoord.x, 1.0 - gl_PointCoord.y, vHotLayerLod.y), vHotLayerLod.z);
+    float core = t.a * t.a;
+    fragColor = vec4(vColor.rgb * t.rgb * t.a + vec3(vHotLayerLod.x * core * core), vColor.a * t.a);
+}
+#else
+in vec3 vUv;
+flat in vec4 vColor;
+flat in float vHot;
 uniform int uAdditive;
 uniform vec2 uGain;   // additive sprites' colour and white core: above 1 into a float target, so they bloom
 uniform float uCover; // share of what is behind an additive sprite it covers: 0 at night (pure light)
@@ -279,6 +317,7 @@ void main() {
         fragColor = vec4(vColor.rgb * t.rgb, vColor.a * t.a);
     }
 }
+#endif
 )";
 
 // Smoke drawn into a smaller target of its own (premultiplied colour, coverage in

@@ -48,6 +48,9 @@ public:
     /// Whether the scene may be drawn into a float target (on by default); off, it is
     /// drawn into bytes as on a context that cannot render to floats.
     virtual void setFloatTargets(bool) {}
+    /// Whether additive sprites a few pixels wide may be drawn as points (on by default);
+    /// off, every sprite is a quad, for tests and benchmarks to compare.
+    virtual void setPointSprites(bool) {}
     /// What draws the frames, for the console: the GL driver's name of its rasteriser.
     virtual std::string rendererName() const { return "unknown"; }
 };

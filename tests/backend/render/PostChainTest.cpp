@@ -94,20 +94,22 @@ TEST_F(PostChain, SpritesNeverDarkenWhatIsBehindThem) {
     const Vec3 ahead{0, -2, 3.46f};  // where the camera looks, 4 m off
     const Vec3 right{1, 0, 0};
     base.particles.push_back(sparks("smoke", {ahead + right * 0.9f + Vec3{0, 0, 1}}, 2.2f, {0.3f, 0.3f, 0.32f, 0.8f}, BlendMode::Alpha));
-    struct Case { const char* texture; BlendMode blend; Color c; };
+    struct Case { const char* texture; BlendMode blend; Color c; float size = 1.2f; };
     const Case cases[] = {
         {"spark", BlendMode::Additive, {1, 0.3f, 0.1f, 1}},
         {"glow", BlendMode::Additive, {0.2f, 0.4f, 1, 0.8f}},
         {"", BlendMode::Additive, {0.5f, 1, 0.5f, 0.6f}},
         {"smoke", BlendMode::Alpha, {0.9f, 0.9f, 0.9f, 0.7f}},
+        {"spark", BlendMode::Additive, {1, 0.3f, 0.1f, 1}, 0.12f},  // 5 px: drawn as points
+        {"glow", BlendMode::Additive, {0.2f, 0.4f, 1, 0.8f}, 0.12f},
     };
     renderer->setQuality(withBloom(5));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.texture);
+        SCOPED_TRACE(std::string(c.texture) + " " + std::to_string(c.size));
         Image bg = draw(base);
         RenderFrame f = base;
         // One on the open sky, one over the cloud, both in front of it.
-        f.particles.push_back(sparks(c.texture, {ahead - right * 0.9f, ahead + right * 0.9f}, 1.2f, c.c, c.blend));
+        f.particles.push_back(sparks(c.texture, {ahead - right * 0.9f, ahead + right * 0.9f}, c.size, c.c, c.blend));
         Image img = draw(f);
         int worst = 0;
         for (int y = 0; y < H; ++y)

@@ -71,6 +71,63 @@ TEST_F(RenderCost, AllParticlesTakeTwoDrawsOfTwentyBytesEach) {
     EXPECT_EQ(s.particleBytes, size_t(950) * 20);
 }
 
+TEST_F(RenderCost, SmallSparksDrawAsPointsAndLookAsTheirQuadsDo) {
+    // Sparks 2 to 7 px wide of three textures, and one 23 px wide, over the night sky.
+    RenderFrame f = rtest::frameFrom(W, H, {0, 0, -6});
+    const char* textures[] = {"spark", "glow", ""};
+    for (int t = 0; t < 3; ++t) {
+        ParticleBatch b;
+        b.texture = textures[t];
+        for (int i = 0; i < 40; ++i) {
+            ParticleVertex v;
+            v.position = {float(i % 10) * 0.5f - 2.25f, float(i / 10 + t * 4) * 0.22f - 1.3f, 0};
+            v.size = 0.09f + 0.02f * float(i % 10);
+            v.rotation = float(i) * 0.7f;
+            v.color = {1, 0.5f + 0.1f * float(t), 0.2f, 1};
+            b.particles.push_back(v);
+        }
+        f.particles.push_back(b);
+    }
+    ParticleVertex big;
+    big.position = {0, 1.6f, 0};
+    big.size = 1;
+    big.color = {0.3f, 0.6f, 1, 1};
+    f.particles[0].particles.push_back(big);
+    rtest::glowOff(*renderer);
+    Image points = draw(f);
+    const backend::RenderStats s = renderer->stats();
+    renderer->setPointSprites(false);
+    Image quads = draw(f);
+    EXPECT_EQ(renderer->stats().particleDraws, 1);
+    renderer->setPointSprites(true);
+    EXPECT_EQ(s.particleDraws, 2) << "the small ones as points, the big one as a quad";
+    EXPECT_EQ(s.particleBytes, size_t(121) * 20);
+    // The same light in all.
+    long sumP = 0, sumQ = 0;
+    for (size_t i = 0; i < points.rgba.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c) sumP += points.rgba[i + c], sumQ += quads.rgba[i + c];
+    const Image bare = draw(rtest::frameFrom(W, H, {0, 0, -6}));
+    long sky = 0;
+    for (size_t i = 0; i < bare.rgba.size(); i += 4) sky += bare.rgba[i] + bare.rgba[i + 1] + bare.rgba[i + 2];
+    EXPECT_GT(sumQ - sky, long(W) * H / 4) << "the fixture has light to compare";
+    EXPECT_NEAR(double(sumP - sky), double(sumQ - sky), 0.1 * double(sumQ - sky));
+    // Sprite by sprite: the light round each, and its brightest pixel.
+    for (const ParticleBatch& b : f.particles)
+        for (size_t i = 0; i < 10; ++i) {
+            SCOPED_TRACE("\"" + b.texture + "\" " + std::to_string(i));
+            int x = 0, y = 0;
+            ASSERT_TRUE(rtest::toPixel(f, b.particles[i].position, x, y));
+            const double p = rtest::meanRgb(points, x - 2, y - 2, x + 3, y + 3).lum();
+            const double q = rtest::meanRgb(quads, x - 2, y - 2, x + 3, y + 3).lum();
+            EXPECT_NEAR(p, q, 0.2 * q + 2);
+            int peakP = 0, peakQ = 0;
+            for (int v = y - 2; v <= y + 3; ++v)
+                for (int u = x - 2; u <= x + 3; ++u)
+                    peakP = std::max(peakP, points.at(u, v).lum()), peakQ = std::max(peakQ, quads.at(u, v).lum());
+            EXPECT_NEAR(peakP, peakQ, 0.3 * peakQ + 10);
+        }
+}
+
 TEST_F(RenderCost, MeshesOfOneShapeAndLookShareADraw) {
     RenderFrame f = busyFrame();
     f.particles.clear();
