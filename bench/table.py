@@ -257,7 +257,7 @@ def main():
     if v and "error" not in v:
         share = ms(v) / 1000
         row("7", "256 voices, one second of audio mixed offline", f"{share * 100:.2f} % of one core", "< 2 %",
-            share < 0.02, f"{v['sources']:.0f} sources, {v['dropped']:.0f} dropped")
+            share < 0.02, f"{v['sources']:.0f} sources, {v['dropped']:.0f} dropped; the mix's CPU time")
 
     # 8. the browser build
     wb = find(r, "BM_WebFirstFrame")

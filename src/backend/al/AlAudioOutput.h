@@ -2,7 +2,8 @@
 //
 // Each voice id gets one AL source while the id is listed: a new id starts at the voice's
 // playhead (AL_SEC_OFFSET), an id that is no longer listed is stopped and deleted, and
-// every frame sets gain, pitch, position and looping anew. Buffers are made once per
+// every frame passes on the gain, pitch, position and looping that changed (OpenAL works a
+// source out again on any set, even to the same value). Buffers are made once per
 // clip and kept while the clip lives. A global pause pauses every source and resumes
 // those it paused. The same class drives a sound card (createDeviceOutput) and the
 // loopback device of OfflineAudioOutput: only the AlDevice underneath differs.
