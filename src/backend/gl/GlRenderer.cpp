@@ -33,6 +33,7 @@ constexpr float kPointSpriteMax = 8;
 constexpr int kStars = 2900;
 constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rough
 constexpr float kPoolSaturation = 0.4f;  // share of a point light's own colour that surfaces keep
+constexpr float kDayPoolGain = 0.3f;     // by day the sun outshines a burst's light on the ground
 
 // A particle as the GPU takes it.
 struct PackedParticle {
@@ -690,8 +691,8 @@ void GlRenderer::setFrameUniforms(Program& p, const eng::RenderFrame& f) {
         // Surfaces take a burst's colour only in part: coloured light times a coloured
         // ground would turn it into patches of pure hue.
         const float* c = &l.pointColor[i * 3];
-        const float grey = c[0] * 0.3f + c[1] * 0.59f + c[2] * 0.11f;
-        for (int k = 0; k < 3; ++k) color[i * 3 + k] = grey + (c[k] - grey) * kPoolSaturation;
+        const float grey = c[0] * 0.3f + c[1] * 0.59f + c[2] * 0.11f, gain = f.nightSky ? 1.0f : kDayPoolGain;
+        for (int k = 0; k < 3; ++k) color[i * 3 + k] = (grey + (c[k] - grey) * kPoolSaturation) * gain;
     }
     glUniform4fv(p.loc("uPointPos"), kMaxPoint, l.pointPos);
     glUniform3fv(p.loc("uPointColor"), kMaxPoint, color);

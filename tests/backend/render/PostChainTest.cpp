@@ -268,4 +268,43 @@ TEST_F(LightPool, ColouredBurstLightsTheGroundNearNeutralWithASoftEdge) {
     EXPECT_LT(biggestStep, centre.lum() / 4) << "a soft edge, no rim";
 }
 
+TEST_F(LightPool, BySunlightABurstBarelyLightsTheGround) {
+    // The same ground under the day's light, with and without the burst over it: the
+    // pool lifts it far less than the same burst lifts the night ground.
+    rtest::glowOff(*renderer);
+    auto lift = [&](bool night) {
+        RenderFrame f = rtest::frameFrom(W, H, {0, 3, -6}, {30, 0, 0});
+        f.nightSky = night;
+        f.ambient = night ? Color{0.12f, 0.13f, 0.18f, 1} : Color{0.5f, 0.56f, 0.68f, 1};
+        if (!night) {
+            LightInfo sun;
+            sun.direction = Vec3{0.3f, -0.8f, 0.5f}.normalized();
+            sun.intensity = 2.4f;
+            sun.color = {1, 0.95f, 0.86f, 1};
+            f.lights.push_back(sun);
+        }
+        MeshDraw ground;
+        ground.mesh = "plane";
+        ground.model = Mat4::trs({0, 0, 0}, Quat::identity(), {4, 1, 4});
+        ground.color = {0.15f, 0.15f, 0.14f, 1};
+        ground.specular = 0;
+        f.meshes.push_back(ground);
+        int px = 0, py = 0;
+        EXPECT_TRUE(rtest::toPixel(f, {0, 0, 0}, px, py));
+        const int before = draw(f).at(px, py).lum();
+        LightInfo burst;
+        burst.type = LightInfo::Type::Point;
+        burst.position = {0, 1, 0};
+        burst.color = {1, 0.6f, 0.3f, 1};
+        burst.intensity = 4;
+        burst.range = 5;
+        f.lights.push_back(burst);
+        return draw(f).at(px, py).lum() - before;
+    };
+    const int night = lift(true), day = lift(false);
+    EXPECT_GT(night, 40) << "a pool at night";
+    EXPECT_GT(day, 0) << "a trace of it by day";
+    EXPECT_LT(day * 2, night) << "far less by day";
+}
+
 }  // namespace
