@@ -175,6 +175,20 @@ TEST_F(FountainsTest, CandleStartsItsEmitterOnceWhenTheFuseHasBurntOut) {
     for (eng::ParticleSystem* layer : zalp.object().getComponentsInChildren<eng::ParticleSystem>(true))
         EXPECT_TRUE(layer->isPlaying()) << layer->object().name << " plays with its emitter";
 
+    // Each shot flashes over the ground, and between shots the light sinks back.
+    eng::Light& light = *zalp.object().transform().find("Light")->object().getComponent<eng::Light>();
+    int flashes = 0;
+    float last = light.intensity;
+    bool rising = false;
+    for (int i = 0; i < 60 * 4; ++i) {
+        frame();
+        if (light.intensity > last + 1 && !rising) ++flashes;
+        rising = light.intensity > last + 1;
+        last = light.intensity;
+    }
+    EXPECT_GE(flashes, 5) << "a shot every 0.7 s";
+    EXPECT_LE(flashes, 6);
+
     // The emitter decides how long it plays; once it is spent nothing starts it again.
     int f = 0;
     while (zalp.isPlaying() && f < 60 * 30) frame(), ++f;
@@ -183,6 +197,7 @@ TEST_F(FountainsTest, CandleStartsItsEmitterOnceWhenTheFuseHasBurntOut) {
     EXPECT_FALSE(zalp.isPlaying());
     EXPECT_FALSE(zalp.sim().isEmitting());
     EXPECT_TRUE(c->zalpa);
+    EXPECT_EQ(light.intensity, 0) << "and its light with it";
 }
 
 TEST_F(FountainsTest, ConfettiFiresInTheFrameOfTheTapAndOnlyOnce) {
