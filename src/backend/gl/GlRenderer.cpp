@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kMaxDirectional = LightSlots::kMaxDirectional;
 constexpr int kMaxPoint = LightSlots::kMaxPoint;
-constexpr int kLayerSize = 128;  // texels of a particle texture array layer
+constexpr int kLayerSize = 128;  // texels of a particle texture array layer; the point shader counts its mip levels from 128
 constexpr int kMaxLayers = 16;   // 4 bits of a particle's rotation word
 // Sprites up to this many target pixels across are drawn as points: on a software
 // rasteriser a quad's four vertices and two triangles cost far more than its few
@@ -906,6 +906,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
             glUniformMatrix4fv(particlePoints_.loc("uProjection"), 1, GL_FALSE, f.projection.m);
             glUniform1f(particlePoints_.loc("uTime"), f.time);
             glUniform1f(particlePoints_.loc("uPixels"), pixels);
+            glUniform2f(particlePoints_.loc("uTargetSize"), float(sceneW_), float(sceneH_));
             glBindVertexArray(particlePointVao_);
             programPointSize(true);
         }

@@ -237,8 +237,9 @@ uniform float uTime;
 uniform float uPixels;                    // target pixels a unit of size spans at depth 1
 uniform vec2 uGain;
 uniform float uCover;
+uniform vec2 uTargetSize;                 // pixels
 flat out vec4 vColor;                     // colour with its alpha and gain; coverage
-flat out vec3 vHotLayerLod;               // white core with its gain, layer, mip level
+flat out vec4 vSprite;                    // centre (pixels), white core with its gain, layer + mip level / 16
 #else
 out vec3 vUv;
 flat out vec4 vColor;
@@ -279,9 +280,11 @@ void main() {
     }
 #ifdef POINTS
     // The quad's additive terms worked out once a sprite, and the mip level its pixels
-    // would sample.
+    // would sample. The texture coordinates come from the pixel and the centre, not
+    // gl_PointCoord: the rasteriser sets up every input of every point, one fewer helps.
     vColor = vec4(color.rgb * (color.a * uGain.x * energy), color.a * uCover * energy);
-    vHotLayerLod = vec3(hot * uGain.y * energy, float(layer), max(0.0, log2(128.0 / gl_PointSize)));
+    vec2 centre = (gl_Position.xy / gl_Position.w * 0.5 + 0.5) * uTargetSize;
+    vSprite = vec4(centre, hot * uGain.y * energy, float(layer) + min(max(0.0, log2(128.0 / gl_PointSize)), 7.0) / 16.0);
 #else
     vColor = color;
     vHot = hot;
@@ -294,11 +297,13 @@ uniform sampler2DArray uTex;
 out vec4 fragColor;
 #ifdef POINTS
 flat in vec4 vColor;
-flat in vec3 vHotLayerLod;
+flat in vec4 vSprite;
 void main() {
-    vec4 t = textureLod(uTex, vec3(gl_PointCoord.x, 1.0 - gl_PointCoord.y, vHotLayerLod.y), vHotLayerLod.z);
+    float layer = floor(vSprite.w), lod = (vSprite.w - layer) * 16.0;
+    vec2 uv = (gl_FragCoord.xy - vSprite.xy) * (exp2(lod) * (1.0 / 128.0)) + 0.5;
+    vec4 t = textureLod(uTex, vec3(uv, layer), lod);
     float core = t.a * t.a;
-    fragColor = vec4(vColor.rgb * t.rgb * t.a + vec3(vHotLayerLod.x * core * core), vColor.a * t.a);
+    fragColor = vec4(vColor.rgb * t.rgb * t.a + vec3(vSprite.z * core * core), vColor.a * t.a);
 }
 #else
 in vec3 vUv;
