@@ -276,7 +276,7 @@ bool GlRenderer::init(std::string* error) {
     sky_.id = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     star_.id = sky_.id ? linkProgram(shaders::kStarVertex, shaders::kStarFragment, error) : 0;
     // The ground's look: every frame draws it, and a failing compile shows here.
-    const bool meshOk = star_.id && meshProgram(true, false, 0, error);
+    const bool meshOk = star_.id && meshProgram(true, false, 0, true, error);
     particle_.id = meshOk ? linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, error) : 0;
     if (!particle_.id) return false;
     ui_ = GlUiPass::create(error);
@@ -644,16 +644,16 @@ void GlRenderer::drawSky(const eng::RenderFrame& f, float pointScale) {
     glBindVertexArray(emptyVao_);
 }
 
-GlRenderer::Program* GlRenderer::meshProgram(bool lit, bool shiny, int pointLights, std::string* error) {
+GlRenderer::Program* GlRenderer::meshProgram(bool lit, bool shiny, int pointLights, bool textured, std::string* error) {
     // Point lights round up to a bucket, so a show's changing count makes few programs;
     // the slots past the count are dark (setFrameUniforms).
     const int points = !lit ? 0 : pointLights <= 0 ? 0 : pointLights <= 2 ? pointLights : pointLights <= 4 ? 4 : 8;
     shiny = lit && shiny;
-    const int key = (lit ? 1 : 0) | (shiny ? 2 : 0) | (points << 2);
+    const int key = (lit ? 1 : 0) | (shiny ? 2 : 0) | (points << 2) | (textured ? 64 : 0);
     if (auto it = meshPrograms_.find(key); it != meshPrograms_.end()) return it->second.id ? &it->second : nullptr;
     const std::string source = "#define LIT " + std::to_string(lit ? 1 : 0) + "\n#define SHINY " +
-                               std::to_string(shiny ? 1 : 0) + "\n#define POINTS " + std::to_string(points) + "\n" +
-                               shaders::kMeshFragment;
+                               std::to_string(shiny ? 1 : 0) + "\n#define POINTS " + std::to_string(points) +
+                               "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n" + shaders::kMeshFragment;
     std::string why;
     Program& p = meshPrograms_[key];
     p.id = linkProgram(shaders::kMeshVertex, source.c_str(), &why);
@@ -773,7 +773,7 @@ void GlRenderer::drawMeshes(const eng::RenderFrame& f, bool blended) {
         size_t end = first + 1;
         while (end < items.size() && items[end].sameDraw(items[first])) ++end;
         const Item& it = items[first];
-        Program* prog = meshProgram(it.lit, it.specular > kShinyAbove, lights_.pointCount);
+        Program* prog = meshProgram(it.lit, it.specular > kShinyAbove, lights_.pointCount, it.tex != whiteTexture_);
         if (!prog) {
             first = end;
             continue;

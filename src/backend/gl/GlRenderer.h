@@ -28,7 +28,8 @@
 //      a burst's pool on the ground stays near neutral; materials with a highlight strength of 0.05 or less
 //      get no highlights; closed meshes are culled, flat ones drawn two-sided; every
 //      mesh fades with distance into the sky's horizon colour (fog); each look has a
-//      program of its own (lit, highlights, the frame's point lights rounded up), made
+//      program of its own (lit, highlights, the frame's point lights rounded up, and
+//      whether it has a texture to read), made
 //      on first use, so a pixel pays for the lighting it gets and no more; at the
 //      low preset a mesh with a low-detail twin in the library ("cylinder.low") is
 //      drawn as that twin;
@@ -136,7 +137,7 @@ private:
     float pointSpriteMax();  // widest sprite drawn as a point, in target pixels; 0: none
     bool beginSmallSmoke();  // binds the smoke target with the scene's depth; false: draw in place
     void endSmallSmoke();    // lays the smoke over the scene and binds the scene again
-    Program* meshProgram(bool lit, bool shiny, int pointLights, std::string* error = nullptr);
+    Program* meshProgram(bool lit, bool shiny, int pointLights, bool textured, std::string* error = nullptr);
     void setFrameUniforms(Program& p, const eng::RenderFrame& f);  // lights_, camera, fog
     void warnOnce(const std::string& what);
 

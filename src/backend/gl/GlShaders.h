@@ -144,8 +144,9 @@ void main() {
 }
 )";
 
-// Compiled once per look it is used with: LIT, SHINY and POINTS (the point and spot
-// lights of the frame, rounded up to 0, 1, 2, 4 or 8) are defined before it. On a
+// Compiled once per look it is used with: LIT, SHINY, POINTS (the point and spot
+// lights of the frame, rounded up to 0, 1, 2, 4 or 8) and TEXTURED (0: plain colour,
+// no texture read) are defined before it. On a
 // software rasteriser every branch and loop runs for every pixel under a mask, taken
 // or not, so a rough surface lit by no point light costs a texture read and the fog.
 inline const char* kMeshFragment = R"(
@@ -171,7 +172,11 @@ uniform float uFogDensity;  // per metre
 const float kShininess = 32.0;
 
 void main() {
+#if TEXTURED
     vec4 albedo = vColor * texture(uTex, vUv);
+#else
+    vec4 albedo = vColor;
+#endif
     vec3 rgb = albedo.rgb;
 #if LIT
     vec3 diffuse = gl_FrontFacing ? vFront : vBack;

@@ -261,7 +261,7 @@ MeshData skylineRing() {
 const std::map<std::string, MeshData, std::less<>>& library() {
     static const auto lib = [] {
         std::map<std::string, MeshData, std::less<>> m;
-        for (MeshData d : {cube(), cylinder(), cylinder("cylinder.low", 12), cone(), sphere(), plane(), quad(), hillRing(),
+        for (MeshData d : {cube(), cylinder(), cylinder("cylinder.low", 8), cone(), sphere(), plane(), quad(), hillRing(),
                            skylineRing()}) {
             std::string key = d.name;
             m.emplace(std::move(key), std::move(d));

@@ -9,7 +9,7 @@
 //   "cylinder"  radius 0.5, y -0.5..0.5, capped; u wraps once around (0 and 1 at
 //               +z, growing towards -x so that a texture reads left to right from
 //               outside), v runs 0 at the bottom to 1 at the top; caps map xz to uv
-//   "cylinder.low"  the same with 12 sides instead of 32, for a renderer's low detail
+//   "cylinder.low"  the same with 8 sides instead of 32, for a renderer's low detail
 //   "cone"      base radius 0.5 at y -0.5, apex at y 0.5, capped base
 //   "sphere"    radius 0.5, u around like the cylinder, v 0 at the south pole
 //   "plane"     10 x 10 in xz at y 0, facing +y, uv 0..1 over the whole plane

@@ -6,7 +6,7 @@
 //         a third of the smoke puffs (each denser, so a cloud covers what it did),
 //         a glow of 2 levels (a quarter and an eighth of the output's size), smoke
 //         drawn at half the target's size each way and laid over it, meshes of low
-//         detail where the library has them (12-sided tubes)
+//         detail where the library has them (8-sided tubes)
 // medium  full resolution, no MSAA, 4 point lights, three quarters of the sparks,
 //         a glow of 3 levels (a quarter of the output's size down to a sixteenth)
 // high    full resolution, 4x MSAA, 8 point lights, every particle, 4 glow levels
