@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "engine/assets/SoundSynth.h"
 #include "engine/assets/TextureLibrary.h"
@@ -17,11 +21,28 @@ unsigned assetThreads() {
 #endif
 }
 
+namespace {
+
+// Sounds yield to the main thread and the rasteriser's threads: the first frames need
+// none of them, and on a busy machine seven synthesisers at full priority slow the
+// context and the first frame they wait on. Textures keep the normal priority, since a
+// frame that draws one waits for it. On Linux the nice value is the thread's own.
+void yieldToTheFrame() {
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, id_t(gettid()), std::min(getpriority(PRIO_PROCESS, id_t(gettid())) + 10, 19));
+#endif
+}
+
+}  // namespace
+
 AssetWarmer::AssetWarmer(unsigned threads, bool textures) {
     if (textures) textures_ = textureNames();
     beginBackgroundSounds();
     for (unsigned t = 0; t < threads; ++t)
         workers_.emplace_back([this] {
+            while (!stop_ && nextTexture_ < textures_.size() && makeNext()) {
+            }
+            yieldToTheFrame();
             while (!stop_ && makeNext()) {
             }
         });

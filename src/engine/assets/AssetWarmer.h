@@ -5,7 +5,8 @@
 // the main thread goes on (window, scene, first frames). Textures come first: a frame
 // that draws one waits for it, while a sound that is not ready yet only starts when it
 // is (AudioClip.h), so the scene loads without waiting for any clip; sounds already
-// handed out come before the others. A lookup of a texture or clip that a worker is
+// handed out come before the others, and a worker that has moved on to sounds runs at
+// a lower priority (on Linux), leaving the cores to the frame. A lookup of a texture or clip that a worker is
 // making waits for that one only; one no worker has reached yet is made by the caller.
 // The results are the same bytes whichever thread makes them: recipes draw only from
 // their own fixed seeds.
