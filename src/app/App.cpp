@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -172,6 +173,7 @@ struct AppRun {
     std::unique_ptr<host::Host> host;  // outlives the world, whose hooks may call it
     std::unique_ptr<backend::Window> window;
     std::unique_ptr<backend::Renderer> offscreen;  // headless frames: at start (--draw every), on the first screenshot (shots)
+    std::future<backend::OffscreenContext::Made> offscreenAside;  // --draw every: made while the scene loads
     backend::NullRenderer nullRenderer;            // headless frames without pixels (--draw none)
     std::string soundDevice;                       // what the sound output plays on, for the console
     std::unique_ptr<eng::AssetWarmer> warmer;
@@ -256,8 +258,10 @@ std::optional<int> AppRun::setUp() {
             return 2;
         }
     }
-    // The clips, and the textures when frames will be drawn, are made on workers
-    // while the rest starts up.
+    // The context and its programs for headless frames, the clips, and the textures
+    // when frames will be drawn, are made on threads of their own while the rest starts up.
+    if (headless && opt.draw == Options::Draw::Every)
+        offscreenAside = backend::OffscreenContext::startOffscreenRenderer(opt.width, opt.height);
     registerGameComponents();
     loadIconSprites(std::string(FW_ASSET_DIR) + "/icons");
     bool draws = !headless || opt.draw == Options::Draw::Every ||
@@ -430,7 +434,13 @@ std::optional<int> AppRun::wireAudio() {
 backend::Renderer* AppRun::headlessRenderer(std::string* error) {
     if (opt.draw == Options::Draw::None) return &nullRenderer;
     if (!offscreen) {
-        offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, error);
+        if (offscreenAside.valid()) {
+            backend::OffscreenContext::Made made = offscreenAside.get();
+            offscreen = std::move(made.renderer);
+            if (!offscreen && error) *error = made.error;
+        } else {
+            offscreen = backend::OffscreenContext::createOffscreenRenderer(opt.width, opt.height, error);
+        }
         if (offscreen) offscreen->setQuality(eng::qualitySettings(quality.quality));
     }
     return offscreen.get();

@@ -35,9 +35,12 @@ std::string eglErrorText(const char* what) {
 std::mutex gDisplayMutex;
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 
+// Software GL unless the caller chose otherwise: identical frames on every machine.
+// Set before any thread of ours may read the environment.
+void preferSoftware() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0); }
+
 EGLDisplay openDisplay(std::string* error) {
-    // Software GL unless the caller chose otherwise: identical frames on every machine.
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    preferSoftware();
     EGLDisplay dpy = EGL_NO_DISPLAY;
     const char* clientExts = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (hasExtension(clientExts, "EGL_MESA_platform_surfaceless") && hasExtension(clientExts, "EGL_EXT_platform_base"))
@@ -108,7 +111,10 @@ public:
         gl->resize(w, h);
     }
     void setQuality(const eng::QualitySettings& q) override { gl->setQuality(q); }
-    void setFloatTargets(bool on) override { gl->setFloatTargets(on); }
+    void setFloatTargets(bool on) override {
+        ensureCurrent();
+        gl->setFloatTargets(on);
+    }
     void setPointSprites(bool on) override { gl->setPointSprites(on); }
     std::string rendererName() const override { return gl->rendererName(); }
     RenderStats stats() const override { return gl->stats(); }
@@ -175,6 +181,11 @@ bool OffscreenContext::makeCurrent() {
     return eglMakeCurrent(EGLDisplay(display_), s, s, EGLContext(context_)) == EGL_TRUE;
 }
 
+void OffscreenContext::release() {
+    if (eglGetCurrentContext() == EGLContext(context_))
+        eglMakeCurrent(EGLDisplay(display_), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 std::string OffscreenContext::description() const {
     auto str = [](GLenum e) {
         const GLubyte* s = glGetString(e);
@@ -203,6 +214,17 @@ std::unique_ptr<Renderer> OffscreenContext::createOffscreenRenderer(int w, int h
     q.samples = std::max(1, samples);
     r->gl->setQuality(q);
     return r;
+}
+
+std::future<OffscreenContext::Made> OffscreenContext::startOffscreenRenderer(int w, int h, int samples) {
+    preferSoftware();
+    return std::async(std::launch::async, [w, h, samples] {
+        Made m;
+        std::unique_ptr<Renderer> r = createOffscreenRenderer(w, h, &m.error, samples);
+        if (auto* o = static_cast<OffscreenRenderer*>(r.get())) o->context->release();
+        m.renderer = std::move(r);
+        return m;
+    });
 }
 
 }  // namespace backend

@@ -19,7 +19,13 @@
 // one thread per offscreen renderer. Several may exist one after another or side by
 // side on a thread (each owns its context and makes it current when called). The EGL
 // display is opened on first use and kept for the life of the process.
+//
+// startOffscreenRenderer makes one on a thread of its own while the caller goes on
+// (opening the display and linking the programs is most of a headless start-up); it
+// comes back with no context current anywhere, and the thread that first calls it
+// makes it current there and keeps it.
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 
@@ -36,9 +42,17 @@ public:
     /// times (1 = no multisampling; setQuality changes it); resize reallocates the
     /// framebuffer. nullptr and `error` when EGL or GL cannot be had.
     static std::unique_ptr<Renderer> createOffscreenRenderer(int w, int h, std::string* error, int samples = 4);
+    struct Made {
+        std::unique_ptr<Renderer> renderer;
+        std::string error;  // why there is none
+    };
+    /// createOffscreenRenderer on a thread of its own; see the top of this file.
+    static std::future<Made> startOffscreenRenderer(int w, int h, int samples = 4);
 
     /// Makes this context current on the calling thread.
     bool makeCurrent();
+    /// Leaves the calling thread with no context current, if this one was.
+    void release();
     /// "OpenGL renderer / version" as the driver names them, e.g. "llvmpipe (LLVM 15.0.6, 256 bits) / 4.5 (Core Profile) Mesa 22.3.6".
     std::string description() const;
     /// The EGLContext, as an opaque pointer (this header does not include EGL).

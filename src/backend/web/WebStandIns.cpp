@@ -23,6 +23,14 @@ std::unique_ptr<Renderer> OffscreenContext::createOffscreenRenderer(int, int, st
     return nullptr;
 }
 
+std::future<OffscreenContext::Made> OffscreenContext::startOffscreenRenderer(int w, int h, int samples) {
+    std::promise<Made> p;
+    Made m;
+    m.renderer = createOffscreenRenderer(w, h, &m.error, samples);
+    p.set_value(std::move(m));
+    return p.get_future();
+}
+
 OffscreenContext::~OffscreenContext() = default;
 
 std::string picturesFolder(std::string* error) {
