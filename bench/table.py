@@ -80,6 +80,9 @@ NOTES = """
 - Start-up runs whole processes, five each, and takes the median; the game draws one
   frame at the low preset (`--draw every` headless). Peak memory is each process's
   own (the start-up rows run in a benchmark process of their own for that reason).
+  The runs share a shader cache folder of the benchmark's own, filled by one run
+  first (warm); the headless row's notes add starts with an empty one (cold), when
+  Mesa compiles every shader.
 - On a shared machine the render and start-up figures move by a factor of two from
   run to run with the load; the load average at the start is in the machine line.
 
@@ -236,9 +239,11 @@ def main():
         s = find(r, f"BM_Startup/{arg}")
         if s and "error" not in s:
             ratio = s["game_ms"] / s["bare_ms"]
-            row("6", f"start-up to the first frame, {what}, low preset",
+            cold = (f"; with an empty shader cache {s['cold_ms']:.0f} ms ({s['cold_ms'] / s['bare_ms']:.2f}×), "
+                    f"peak {s['cold_peak_mb']:.0f} MB") if "cold_ms" in s else ""
+            row("6", f"start-up to the first frame, {what}, low preset, warm shader cache",
                 f"{ratio:.2f}× the {bare} ({s['game_ms']:.0f} against {s['bare_ms']:.0f} ms)", "≤ 1.5×", ratio <= 1.5,
-                f"peak memory {s['game_peak_mb']:.0f} MB against {s['bare_peak_mb']:.0f} MB (target < 100 MB)")
+                f"peak memory {s['game_peak_mb']:.0f} MB against {s['bare_peak_mb']:.0f} MB (target < 100 MB){cold}")
         elif s:
             row("6", f"start-up, {what}", "not run", "≤ 1.5×", None, s["error"])
 
