@@ -269,7 +269,7 @@ std::optional<int> AppRun::setUp() {
                       return a.kind == "screenshot";
                   }));
     // No threads in the page: there the frames make what is left between them.
-    warmer = std::make_unique<eng::AssetWarmer>(eng::assetThreads(), draws);
+    warmer = std::make_unique<eng::AssetWarmer>(eng::assetThreads(), draws, true);
 #ifdef __EMSCRIPTEN__
     eng::StoredSettings::setSavedHook(backend::web::persistFiles);
 #endif
@@ -537,6 +537,8 @@ bool AppRun::stepFrame(double dt) {
     dayNightFromKeys(world);
     if (window) desktopKeys();
     world.step(dt);
+    // The first frame is drawn: the sounds may have the cores now.
+    if (frame == 0 && warmer) warmer->startSounds();
     ++frame;
     if (world.quitRequested()) {
         exitCode = world.exitCode();

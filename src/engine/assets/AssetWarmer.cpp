@@ -35,12 +35,16 @@ void yieldToTheFrame() {
 
 }  // namespace
 
-AssetWarmer::AssetWarmer(unsigned threads, bool textures) {
+AssetWarmer::AssetWarmer(unsigned threads, bool textures, bool holdSounds) : soundsHeld_(holdSounds) {
     if (textures) textures_ = textureNames();
     beginBackgroundSounds();
     for (unsigned t = 0; t < threads; ++t)
         workers_.emplace_back([this] {
             while (!stop_ && nextTexture_ < textures_.size() && makeNext()) {
+            }
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                released_.wait(lock, [this] { return !soundsHeld_ || stop_; });
             }
             yieldToTheFrame();
             while (!stop_ && makeNext()) {
@@ -48,12 +52,20 @@ AssetWarmer::AssetWarmer(unsigned threads, bool textures) {
         });
 }
 
+void AssetWarmer::startSounds() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        soundsHeld_ = false;
+    }
+    released_.notify_all();
+}
+
 bool AssetWarmer::makeNext() {
     if (size_t i = nextTexture_.fetch_add(1); i < textures_.size()) {
         findTexture(textures_[i]);
         return true;
     }
-    return warmNextSound();
+    return !soundsHeld_ && warmNextSound();
 }
 
 bool AssetWarmer::makeSome(double seconds) {
@@ -65,6 +77,7 @@ bool AssetWarmer::makeSome(double seconds) {
 }
 
 void AssetWarmer::wait() {
+    startSounds();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
     if (workers_.empty())
@@ -73,7 +86,11 @@ void AssetWarmer::wait() {
 }
 
 AssetWarmer::~AssetWarmer() {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    released_.notify_all();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
     endBackgroundSounds();

@@ -19,6 +19,8 @@
 // makes them with makeSome() between frames.
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,15 +34,19 @@ unsigned assetThreads();
 class AssetWarmer {
 public:
     /// Starts `threads` workers over every texture, if `textures` (a run that draws
-    /// nothing never needs them), then every sound. 0 threads: see makeSome().
-    AssetWarmer(unsigned threads, bool textures);
+    /// nothing never needs them), then every sound. 0 threads: see makeSome(). With
+    /// `holdSounds` no sound is made aside until startSounds(): the first frame needs
+    /// none, so until it is shown the cores (and the memory) stay the frame's.
+    AssetWarmer(unsigned threads, bool textures, bool holdSounds = false);
     ~AssetWarmer();
     AssetWarmer(const AssetWarmer&) = delete;
     AssetWarmer& operator=(const AssetWarmer&) = delete;
+    /// Lets the sounds be made aside; harmless to call again.
+    void startSounds();
     /// Waits until everything is made (without workers: makes it here).
     void wait();
     /// Without workers: makes the next ones on this thread until `seconds` have passed
-    /// (at least one); false once every one is made.
+    /// (at least one); false once every one is made (while sounds are held, every texture).
     bool makeSome(double seconds);
 
 private:
@@ -48,6 +54,9 @@ private:
     std::vector<std::string> textures_;
     std::atomic<size_t> nextTexture_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> soundsHeld_{false};
+    std::mutex mutex_;  // with released_: the hold's end
+    std::condition_variable released_;
     std::vector<std::thread> workers_;
 };
 

@@ -146,4 +146,35 @@ TEST(AssetWarmer, AStoppedWarmerLeavesNoHandleEmpty) {
     EXPECT_EQ(held->samples, eng::synthesizeSound("warm_left")->samples);
 }
 
+// Held sounds: the workers leave every clip alone until the first frame is shown, yet a
+// lookup still gets its clip, made by the caller, and a handle given out meanwhile is
+// made once the hold ends.
+TEST(AssetWarmer, HeldSoundsWaitForStartSoundsAndALookupStillGetsItsClip) {
+    static std::atomic<int> looked{0}, handed{0};
+    eng::registerSound({"held_looked", [] {
+                            ++looked;
+                            return chirp();
+                        },
+                        0.5f, 0.01f, 0.02f});
+    eng::registerSound({"held_handed", [] {
+                            ++handed;
+                            return chirp();
+                        },
+                        0.5f, 0.01f, 0.02f});
+    eng::AssetWarmer warmer(2, false, true);
+    eng::ClipPtr h = eng::soundHandle("held_handed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(handed, 0) << "no sound is made aside while they are held";
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(h->ready());
+    eng::ClipPtr l = eng::findSound("held_looked");
+    ASSERT_TRUE(l && l->ready());
+    EXPECT_EQ(looked, 1);
+    warmer.startSounds();
+    warmer.wait();
+    EXPECT_TRUE(h->ready());
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(looked, 1) << "made once";
+}
+
 }  // namespace
