@@ -155,7 +155,8 @@ TextureData sparkFork() {
             // Thin and bright near the core, fading along the ray.
             float along = std::sqrt((s.ax + dx * t) * (s.ax + dx * t) + (s.ay + dy * t) * (s.ay + dy * t)) / 0.48f;
             float w = 0.007f;
-            line = std::max(line, std::exp(-(ex * ex + ey * ey) / (w * w)) * std::pow(clamp(1 - along, 0.0f, 1.0f), 1.2f));
+            float fade = std::pow(clamp(1 - along, 0.0f, 1.0f), 1.2f);
+            line = std::max(line, std::exp(-(ex * ex + ey * ey) / (w * w)) * fade);
         }
         float core = std::exp(-(r / 0.035f) * (r / 0.035f));
         float halo = 0.18f * std::exp(-(r / 0.12f) * (r / 0.12f));

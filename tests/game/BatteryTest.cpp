@@ -609,10 +609,12 @@ TEST(BatteryScene, EveryCakeOfTheCataloguePlaysItsWholeShow) {
 }
 
 // Each shell of a real cake bursts at a height and drift of its own: over a seeded
-// show the burst points spread further than the widest burst reaches across.
+// show the burst heights spread further than the widest burst reaches across (the
+// fan cake's bursts spread sideways instead, and at heights a burst apart).
 TEST(BatteryScene, ShellsBurstAtHeightsSpreadWiderThanABurst) {
     gt::Registered registered;
-    for (int id : {5, 6}) {
+    constexpr int kFan = 18;
+    for (int id : {5, 6, 7, kFan}) {
         SCOPED_TRACE(id);
         eng::World w;
         w.input().setScreenSize(1280, 720);
@@ -650,14 +652,16 @@ TEST(BatteryScene, ShellsBurstAtHeightsSpreadWiderThanABurst) {
         }
         ASSERT_GE(at.size(), 16u);
         ASSERT_GT(reach, 3.0f) << "the bursts spread their stars";
-        auto spread = [&](auto key) {
-            auto [lo, hi] = std::minmax_element(at.begin(), at.end(), [&](auto& a, auto& c) { return key(a) < key(c); });
-            return key(*hi) - key(*lo);
+        auto spread = [&](float eng::Vec3::*axis) {
+            auto [lo, hi] =
+                std::minmax_element(at.begin(), at.end(), [&](auto& a, auto& c) { return a.*axis < c.*axis; });
+            return (*hi).*axis - (*lo).*axis;
         };
-        const float high = spread([](const eng::Vec3& v) { return v.y; });
-        const float across = std::max(spread([](const eng::Vec3& v) { return v.x; }), spread([](const eng::Vec3& v) { return v.z; }));
-        EXPECT_GT(high, 2 * reach) << "heights of " << at.size() << " bursts, each " << 2 * reach << " wide";
-        EXPECT_GT(across, reach) << "drift";
+        const float high = spread(&eng::Vec3::y);
+        const float across = std::max(spread(&eng::Vec3::x), spread(&eng::Vec3::z));
+        const float wide = 2 * reach;
+        EXPECT_GT(id == kFan ? across : high, wide) << at.size() << " bursts, each " << wide << " wide";
+        EXPECT_GT(id == kFan ? high : across, reach) << "and a burst apart the other way";
         const float lowest = std::min_element(at.begin(), at.end(), [](auto& a, auto& c) { return a.y < c.y; })->y;
         EXPECT_GT(lowest, reach) << "every burst opens clear of the ground";
     }

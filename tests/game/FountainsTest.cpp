@@ -26,10 +26,10 @@ namespace {
 using Json = nlohmann::json;
 
 // Only the files these fireworks need, so the tests do not hang on the rest of the folder.
-const std::vector<std::string> kFiles = {"fx_fuse_fire",    "fx_fuse_pop",        "fx_fuse_smoke",    "fx_trail_gold",
-                                         "fx_trail_silver", "fx_crackle_candle",  "fx_sparkler_fork", "fx_sparkler_streak",
-                                         "smoke_bomb",      "candle",             "confetti",         "sparkler",
-                                         "candle_crackle",  "smoke_violet"};
+const std::vector<std::string> kFiles = {
+    "fx_fuse_fire", "fx_fuse_pop",      "fx_fuse_smoke", "fx_trail_gold",  "fx_trail_silver", "fx_crackle_candle",
+    "fx_sparkler_fork", "fx_sparkler_streak", "smoke_bomb", "candle", "confetti", "sparkler", "candle_crackle",
+    "smoke_violet"};
 
 class FountainsTest : public gt::GameTest {
 protected:
