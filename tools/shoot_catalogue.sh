@@ -61,7 +61,8 @@ shoot() {
   run "$1" "$2" "$lines" $(($3 + 1)) "${SIZE:-1280x720}"
 }
 
-# id  root-object    file             window of frames to search
+# id  root-object    file             window of frames to search. The finale's ends
+# before its last salvo, whose flashes pile up into one white blot.
 table=$(cat <<'TABLE'
 1 RocketRed rocket_red 440 560
 2 RocketBlue rocket_blue 450 570
