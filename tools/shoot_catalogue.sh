@@ -100,8 +100,9 @@ if [[ $sheets == 1 ]]; then
     fi
     echo "$file: frame $f"
   done <<< "$table"
-  python3 "$here/tools/contact_sheet.py" "$here/docs/catalogue.png" 6 5 "${night[@]}"
-  python3 "$here/tools/contact_sheet.py" "$here/docs/catalogue_day.png" 6 5 "${day[@]}"
+  # Both within 960 x 540, as pictures in the docs are.
+  python3 "$here/tools/contact_sheet.py" "$here/docs/catalogue.png" 5 7 "${night[@]}"
+  python3 "$here/tools/contact_sheet.py" "$here/docs/catalogue_day.png" 3 5 "${day[@]}"
   ls -l "$here/docs/catalogue.png" "$here/docs/catalogue_day.png"
   exit 0
 fi
