@@ -269,7 +269,10 @@ std::optional<int> AppRun::setUp() {
                       return a.kind == "screenshot";
                   }));
     // No threads in the page: there the frames make what is left between them.
-    warmer = std::make_unique<eng::AssetWarmer>(eng::assetThreads(), draws, true);
+    // In a window no sound is made aside before the first frame is shown (one that is
+    // asked for plays once it is made). A headless frame waits for the clips it plays,
+    // such as the stage's air, so there the workers start on those at once.
+    warmer = std::make_unique<eng::AssetWarmer>(eng::assetThreads(), draws, !headless);
 #ifdef __EMSCRIPTEN__
     eng::StoredSettings::setSavedHook(backend::web::persistFiles);
 #endif
