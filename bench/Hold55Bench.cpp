@@ -1,10 +1,11 @@
 // Row 5, our side: the largest live particle count whose frames, simulation and
 // rendering together, hold 55 per second at 540 x 960 on the low preset. Run it with
 // LP_NUM_THREADS=2 (scripts/bench.sh does). The show is a steady spray of sparks in
-// front of the start-up camera, over black as the browser peer draws (arg 0) or over
-// the stage (arg 1); a frame is the spray's simulate and collect, the stage's gather
-// and the render, waited for with glFinish. A level holds when its frames over 2 s
-// (120 frames at 60 fps, the peer's window) average at most 1/55 s.
+// front of the start-up camera, over black as the browser peer draws (arg 0: the night
+// look, additive light, no sky, meshes or UI) or over the stage (arg 1); a frame is the
+// spray's simulate and collect, the stage's gather and the render, waited for with
+// glFinish. A level holds when its frames over 2 s (120 frames at 60 fps, the peer's
+// window) average at most 1/55 s.
 // The count goes up by half each level, then three halvings between the last level
 // that held and the first that did not, as the browser peer does. FW_BENCH_VERBOSE=1
 // prints each level.
@@ -20,6 +21,7 @@
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/GlApi.h"
 #include "backend/gl/GlRenderer.h"
+#include "backend/gl/Png.h"
 #include "engine/particles/ParticleSim.h"
 #include "engine/render/RenderComponents.h"
 
@@ -51,16 +53,47 @@ struct Spray {
     }
 };
 
+// One GL renderer drawing into its own 540 x 960 target, for both benchmarks, its
+// context made current; null and `err` when there is no context.
+backend::GlRenderer* renderer(std::string* err) {
+    static auto context = backend::OffscreenContext::create(err);
+    static std::unique_ptr<backend::GlRenderer> r;
+    if (!context || !context->makeCurrent()) return nullptr;
+    if (r) return r.get();
+    GLuint fbo = 0, rb[2];
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    r = backend::GlRenderer::create(kW, kH, fbo, err);
+    return r.get();
+}
+
+// The stage's frame reduced to the sparks alone on black: the night look of light
+// added to darkness, as the peer's canvas draws them.
+void toBlack(eng::RenderFrame& f) {
+    f.meshes.clear(), f.lights.clear(), f.particles.clear(), f.ui = nullptr;
+    f.nightSky = true;
+    f.clearColor = {0, 0, 0, 1};
+}
+constexpr unsigned kNoSky = backend::GlRenderer::SkyPass | backend::GlRenderer::StarPass;
+
 void BM_Hold55(benchmark::State& st) {
     static Stage stage;
     std::string err;
-    auto r = backend::OffscreenContext::createOffscreenRenderer(kW, kH, &err);
+    backend::GlRenderer* r = renderer(&err);
     if (!r) {
         st.SkipWithError(("no offscreen renderer: " + err).c_str());
         return;
     }
     r->setQuality(eng::qualitySettings(eng::Quality::Low));
     const bool onStage = st.range(0) == 1;
+    r->skipPasses(onStage ? 0 : kNoSky);
     const eng::RenderFrame empty = eng::gatherRenderFrame(stage.world, kW, kH);
     const eng::Vec3 fwd{empty.view.at(2, 0), empty.view.at(2, 1), empty.view.at(2, 2)};
     const eng::Vec3 centre = empty.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0};
@@ -75,11 +108,7 @@ void BM_Hold55(benchmark::State& st) {
             auto t0 = std::chrono::steady_clock::now();
             spray.sim.simulate(float(kFrame), spray.p, spray.at);
             eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
-            if (!onStage) {
-                f.meshes.clear(), f.lights.clear(), f.particles.clear(), f.ui = nullptr;
-                f.nightSky = false;
-                f.clearColor = {0, 0, 0, 1};
-            }
+            if (!onStage) toBlack(f);
             sparks.particles.clear();
             spray.sim.collect(spray.p, spray.at, sparks.particles);
             f.particles.push_back(sparks);
@@ -114,6 +143,7 @@ void BM_Hold55(benchmark::State& st) {
                 bad = mid;
         }
     }
+    r->skipPasses(0);
     const char* t = std::getenv("LP_NUM_THREADS");
     st.counters["max_particles_55fps"] = bestLive;
     st.counters["frame_ms_at_max"] = bestMs;
@@ -129,43 +159,22 @@ double cpuSeconds() {
 
 // Where a frame of the row goes: n sparks over black, rendered only, with the glow and
 // composite (arg 2: 0) or without (64), as points where small (arg 3: 0) or every one a
-// quad (1); wall and all-thread CPU milliseconds.
+// quad (1); wall and all-thread CPU milliseconds. FW_BENCH_PNG=DIR writes each frame there.
 void BM_Hold55Frame(benchmark::State& st) {
     static Stage stage;
     std::string err;
-    static auto context = backend::OffscreenContext::create(&err);
-    if (!context) {
-        st.SkipWithError(("no context: " + err).c_str());
+    backend::GlRenderer* r = renderer(&err);
+    if (!r) {
+        st.SkipWithError(("no offscreen renderer: " + err).c_str());
         return;
     }
-    static GLuint fbo = 0;
-    static std::unique_ptr<backend::GlRenderer> r;
-    if (!r) {
-        GLuint rb[2];
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(2, rb);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kW, kH);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
-        r = backend::GlRenderer::create(kW, kH, fbo, &err);
-        if (!r) {
-            st.SkipWithError(("no renderer: " + err).c_str());
-            return;
-        }
-    }
     r->setQuality(eng::qualitySettings(eng::Quality::Low));
-    r->skipPasses(unsigned(st.range(1)));
+    r->skipPasses(kNoSky | unsigned(st.range(1)));
     r->setPointSprites(st.range(2) == 0);
     eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
     const eng::Vec3 fwd{f.view.at(2, 0), f.view.at(2, 1), f.view.at(2, 2)};
     Spray spray(int(st.range(0)), f.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0});
-    f.meshes.clear(), f.lights.clear(), f.particles.clear(), f.ui = nullptr;
-    f.nightSky = false;
-    f.clearColor = {0, 0, 0, 1};
+    toBlack(f);
     eng::ParticleBatch sparks;
     sparks.texture = "spark";
     spray.sim.collect(spray.p, spray.at, sparks.particles);
@@ -179,6 +188,13 @@ void BM_Hold55Frame(benchmark::State& st) {
     }
     st.counters["cpu_ms_all_threads"] = (cpuSeconds() - cpu0) * 1000 / double(std::max<int64_t>(st.iterations(), 1));
     st.counters["particles"] = double(sparks.particles.size());
+    if (const char* dir = std::getenv("FW_BENCH_PNG")) {  // the frame, to look at
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        if (r->readPixels(rgba, w, h))
+            backend::writePng(std::string(dir) + "/hold55_" + std::to_string(st.range(0)) + "_" + std::to_string(st.range(1)) +
+                                  "_" + std::to_string(st.range(2)) + ".png", w, h, rgba, nullptr);
+    }
     r->skipPasses(0);
     r->setPointSprites(true);
 }

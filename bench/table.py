@@ -131,9 +131,14 @@ NOTES = """
   draw data; getting near 10× would need colour, size and position worked out on the
   GPU from spawn data.
 - Row 5: both sides raise the count by half a level, then halve the gap three times,
-  until a frame passes 1/55 s (`bench/peers/fireworks_js.mjs`, playwright-core driving
-  the chromium on PATH). The Notes column also gives our count over the full stage
-  with its glow, which holds fewer.
+  until the mean frame over 2 s passes 1/55 s (`bench/peers/fireworks_js.mjs`,
+  playwright-core driving the chromium on PATH). Both draw light added to black: the
+  peer's particles are strokes 1–3 px wide over their last five steps, ours sprites
+  3–6 px across (0.2–0.4 m at 40 m) at the low preset with its glow. Sparks up to 8
+  pixels of the target across are drawn as points, one vertex each (`BM_Hold55Frame`
+  gives a frame at 8 k and 32 k sparks with the glow or without, as points or as
+  quads). The Notes column also gives our count over the full stage with its glow,
+  which holds fewer.
 """
 
 
