@@ -33,8 +33,9 @@ void main() {
 }
 )";
 
-// PLAIN: for runs of plain colour (the atlas's white corner), which need no texture
-// read; on a software rasteriser that read is most of a big dim's cost.
+// PLAIN: for runs of plain colour (the atlas's white corner) that no mask clips, which
+// need no texture read and no clip test; on a software rasteriser those are most of a
+// big dim's cost.
 const char* kFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -42,11 +43,11 @@ flat in vec4 vClip;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
-    vec2 p = gl_FragCoord.xy;
-    if (p.x < vClip.x || p.y < vClip.y || p.x > vClip.z || p.y > vClip.w) discard;
 #if PLAIN
     fragColor = vColor;
 #else
+    vec2 p = gl_FragCoord.xy;
+    if (p.x < vClip.x || p.y < vClip.y || p.x > vClip.z || p.y > vClip.w) discard;
     fragColor = texture(uAtlas, vUv) * vColor;
 #endif
 }
@@ -59,6 +60,9 @@ constexpr float kWhiteUpTo = 3.5f;
 constexpr double kPlainRunShare = 1.0 / 32;
 
 bool plainVertex(const eng::UiDrawVertex& v) { return v.u >= 0 && v.v >= 0 && v.u <= kWhiteUpTo && v.v <= kWhiteUpTo; }
+bool unclipped(const eng::UiDrawVertex& v, int w, int h) {
+    return v.clipMinX <= 0 && v.clipMinY <= 0 && v.clipMaxX >= float(w) && v.clipMaxY >= float(h);
+}
 
 }  // namespace
 
@@ -146,7 +150,7 @@ bool GlUiPass::cover(const eng::UiDrawList& list, int w, int h, float rgba[4]) {
         for (int k = 0; k < 3; ++k) v[k] = &list.vertices[idx[t * 3 + k]];
         for (const eng::UiDrawVertex* p : v) {
             if (!plainVertex(*p) || p->r != c0.r || p->g != c0.g || p->b != c0.b || p->a != c0.a) return false;
-            if (p->clipMinX > 0 || p->clipMinY > 0 || p->clipMaxX < float(w) || p->clipMaxY < float(h)) return false;
+            if (!unclipped(*p, w, h)) return false;
             minX = std::min(minX, p->x), minY = std::min(minY, p->y);
             maxX = std::max(maxX, p->x), maxY = std::max(maxY, p->y);
         }
@@ -175,7 +179,8 @@ void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDon
             const uint32_t* tri = &list.indices[b.firstIndex + t];
             const eng::UiDrawVertex &a = list.vertices[tri[0]], &c = list.vertices[tri[1]], &d = list.vertices[tri[2]];
             if (a.a == 0 && c.a == 0 && d.a == 0) continue;  // adds nothing over what is there
-            const bool plain = plainVertex(a) && plainVertex(c) && plainVertex(d);
+            const bool plain = plainVertex(a) && plainVertex(c) && plainVertex(d) && unclipped(a, w, h) &&
+                               unclipped(c, w, h) && unclipped(d, w, h);
             const double area = std::fabs(double(c.x - a.x) * double(d.y - a.y) - double(d.x - a.x) * double(c.y - a.y)) * 0.5;
             if (runs_.size() == firstRun || runs_.back().plain != plain)
                 runs_.push_back({uint32_t(indices_.size()), 0, plain, 0});

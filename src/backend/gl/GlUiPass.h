@@ -3,7 +3,7 @@
 // it changed. Screen pixels map straight to the target; each vertex carries its
 // clip box and fragments outside it are dropped, so masks cost no extra draws.
 // Fill is what the pass costs on a software rasteriser, so triangles that are fully
-// transparent are left out, and a large run of plain colour (a dim over the screen)
+// transparent are left out, and a large run of plain colour that no mask clips (a dim)
 // gets a draw of its own with a program that reads no texture; a plain colour over
 // the whole screen under everything else can go into the renderer's composite (cover).
 // Needs the renderer's current GL 3.3 context for its whole life.
