@@ -76,6 +76,12 @@ uniform sampler2D uBloom;
 uniform float uStrength;
 uniform float uExposure;
 uniform vec4 uCover;
+uniform vec4 uDimHole;  // the dim's hole in output pixels: x0, y0, x1, y1
+uniform float uDim;     // what the dim leaves of the light outside its hole
+float dimHere() {
+    vec2 p = gl_FragCoord.xy;
+    return p.x > uDimHole.x && p.x < uDimHole.z && p.y > uDimHole.y && p.y < uDimHole.w ? 1.0 : uDim;
+}
 const float kKnee = 0.6;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
@@ -86,7 +92,7 @@ void main() {
     float m = max(c.r, max(c.g, c.b));
     float t = m <= kKnee ? m : kKnee + (1.0 - kKnee) * (1.0 - exp(-(m - kKnee) / (1.0 - kKnee)));
     c = mix(c * (t / max(m, 1e-5)), vec3(t), clamp((m - 2.0) * 0.05, 0.0, 0.5));
-    c = mix(c, uCover.rgb, uCover.a);
+    c = mix(c, uCover.rgb, uCover.a) * dimHere();
     // Interleaved gradient noise, half a step either way: smooth skies stay smooth in bytes.
     float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(c + (n - 0.5) / 255.0, 1.0);
@@ -99,7 +105,13 @@ void main() {
 const char* kCopyFragment = R"(in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uSrc;
-void main() { fragColor = texture(uSrc, vUv); }
+uniform vec4 uDimHole;  // the dim's hole in output pixels: x0, y0, x1, y1
+uniform float uDim;     // what the dim leaves of the light outside its hole
+float dimHere() {
+    vec2 p = gl_FragCoord.xy;
+    return p.x > uDimHole.x && p.x < uDimHole.z && p.y > uDimHole.y && p.y < uDimHole.w ? 1.0 : uDim;
+}
+void main() { fragColor = vec4(texture(uSrc, vUv).rgb * dimHere(), 1.0); }
 )";
 
 void linearClamp() {
@@ -147,6 +159,8 @@ std::unique_ptr<GlPost> GlPost::create(std::string* error) {
     p->locCompStrength_ = glGetUniformLocation(p->composite_, "uStrength");
     p->locCompExposure_ = glGetUniformLocation(p->composite_, "uExposure");
     p->locCompCover_ = glGetUniformLocation(p->composite_, "uCover");
+    p->locCompDim_ = glGetUniformLocation(p->composite_, "uDim");
+    p->locCompDimHole_ = glGetUniformLocation(p->composite_, "uDimHole");
     glGenVertexArrays(1, &p->vao_);
     glGenTextures(1, &p->black_);
     glBindTexture(GL_TEXTURE_2D, p->black_);
@@ -264,7 +278,11 @@ bool GlPost::makeSmallOutput() {
     glBindFramebuffer(GL_FRAMEBUFFER, smallFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smallTex_, 0);
     smallOk_ = complete();
-    if (smallOk_ && !copy_) copy_ = linkProgram(kFullScreenVertex, kCopyFragment, nullptr);
+    if (smallOk_ && !copy_) {
+        copy_ = linkProgram(kFullScreenVertex, kCopyFragment, nullptr);
+        locCopyDim_ = glGetUniformLocation(copy_, "uDim");
+        locCopyDimHole_ = glGetUniformLocation(copy_, "uDimHole");
+    }
     return smallOk_;
 }
 
@@ -295,6 +313,7 @@ void GlPost::makeLevels(int levels, int firstStep) {
 }
 
 int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLook& look) {
+    dimDone_ = false;
     if (!sceneOk_) return 0;
     if (msaaOk_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
@@ -371,12 +390,16 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     glUniform1f(locCompStrength_, strength);
     glUniform1f(locCompExposure_, look.exposure);
     glUniform4f(locCompCover_, look.cover[0], look.cover[1], look.cover[2], look.cover[3]);
+    // The dim goes on in the pass at the output's size, so its hole keeps a sharp edge.
+    const bool small = (w_ != outW || h_ != outH) && makeSmallOutput();
+    dimDone_ = look.dim < 1 && (!small || copy_);
+    glUniform1f(locCompDim_, small ? 1.0f : look.dim);
+    glUniform4f(locCompDimHole_, look.dimHole[0], look.dimHole[1], look.dimHole[2], look.dimHole[3]);
     glBindTexture(GL_TEXTURE_2D, sceneTex_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, n > 0 ? levels_[0].tex : black_);
     // A reduced render scale is tone-mapped at its own size and then scaled up: the
     // composite's arithmetic on a quarter of the pixels, the full size only a copy.
-    const bool small = (w_ != outW || h_ != outH) && makeSmallOutput();
     pass(small ? smallFbo_ : output, small ? w_ : outW, small ? h_ : outH);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -384,6 +407,8 @@ int GlPost::finish(unsigned output, int outW, int outH, int levels, const PostLo
     glBindVertexArray(0);
     if (small && copy_) {
         glUseProgram(copy_);
+        glUniform1f(locCopyDim_, look.dim);
+        glUniform4f(locCopyDimHole_, look.dimHole[0], look.dimHole[1], look.dimHole[2], look.dimHole[3]);
         glBindTexture(GL_TEXTURE_2D, smallTex_);
         glBindVertexArray(vao_);
         pass(output, outW, outH);

@@ -9,7 +9,7 @@
 //   2. halves it again for each further level (4 bilinear taps each),
 //   3. adds each level, blurred with a tent on the way up, into the one above it,
 //   4. composites scene plus bloom, times the exposure, through the tone curve, under
-//      the look's cover colour, with
+//      the look's cover colour and dim (the dim in the pass at the output's size), with
 //      a dither of half a step so gradients do not band: straight into the output,
 //      or at a reduced render scale into bytes of that size, scaled up (bilinear)
 //      into the output.
@@ -36,6 +36,10 @@ struct PostLook {
     // A plain colour laid over the tone-mapped result (straight alpha; a = 0: none):
     // the UI's dim over the whole screen, blended here instead of in a pass of its own.
     std::array<float, 4> cover{};
+    // What a dim leaves of the light outside one rectangle (output pixels x0, y0, x1,
+    // y1; 1: no dim): the first-run guide's, applied here instead of blended.
+    float dim = 1;
+    std::array<float, 4> dimHole{};
 };
 
 /// The tone curve of the composite, for tests and tools: linear to kToneKnee, then a
@@ -57,6 +61,8 @@ public:
     /// `output` of outW x outH. Returns the full-screen passes drawn.
     int finish(unsigned output, int outW, int outH, int levels, const PostLook& look);
 
+    /// True when the last finish() applied the look's dim.
+    bool dimDone() const { return dimDone_; }
     /// True when the scene target holds half floats.
     bool isFloat() const { return float_; }
     /// Refuses float targets from the next begin(), as on a context that cannot
@@ -82,6 +88,8 @@ private:
     int locPreSrc_ = -1, locPreTexel_ = -1, locPreThreshold_ = -1;
     int locUpSrc_ = -1, locUpTexel_ = -1, locUpWeight_ = -1;
     int locCompScene_ = -1, locCompBloom_ = -1, locCompStrength_ = -1, locCompExposure_ = -1, locCompCover_ = -1;
+    int locCompDim_ = -1, locCompDimHole_ = -1, locCopyDim_ = -1, locCopyDimHole_ = -1;
+    bool dimDone_ = false;
     unsigned vao_ = 0;
     unsigned black_ = 0;  // a 1x1 texture bound as bloom when there is none
 

@@ -580,12 +580,19 @@ void GlRenderer::render(const eng::RenderFrame& f) {
     PostLook look = postLook(f);
     const bool post = usePost && !(skip_ & PostPass);
     const bool coverDone = post && f.ui && GlUiPass::cover(*f.ui, width_, height_, look.cover.data());
+    // So does the first-run guide's dim, what lies under it dimmed as it is drawn.
+    GlUiPass::Dim dim;
+    if (post && f.ui && GlUiPass::findDim(*f.ui, width_, height_, dim)) {
+        look.dim = dim.factor;
+        std::copy(std::begin(dim.hole), std::end(dim.hole), look.dimHole.begin());
+    }
     if (post) stats_.postPasses = post_->finish(framebuffer_, width_, height_, quality_.bloomLevels, look);
+    const bool dimDone = post && look.dim < 1 && post_->dimDone();
     // The UI goes on at full size, over the scaled scene, so text stays sharp.
     if (f.ui && width_ > 0 && height_ > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glViewport(0, 0, width_, height_);
-        stats_.drawCalls += ui_->draw(*f.ui, width_, height_, coverDone);
+        stats_.drawCalls += ui_->draw(*f.ui, width_, height_, coverDone, dimDone ? &dim : nullptr);
     }
     // Leave the output bound at full size, and the state the next clear and other
     // code expect.

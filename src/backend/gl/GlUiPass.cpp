@@ -41,15 +41,19 @@ in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vClip;
 uniform sampler2D uAtlas;
+uniform float uDim;     // 1, or under a dim drawn elsewhere: what it leaves outside its hole
+uniform vec4 uDimHole;
 out vec4 fragColor;
 void main() {
+    vec2 q = gl_FragCoord.xy;
+    float dim = q.x > uDimHole.x && q.x < uDimHole.z && q.y > uDimHole.y && q.y < uDimHole.w ? 1.0 : uDim;
 #if PLAIN
     fragColor = vColor;
 #else
-    vec2 p = gl_FragCoord.xy;
-    if (p.x < vClip.x || p.y < vClip.y || p.x > vClip.z || p.y > vClip.w) discard;
+    if (q.x < vClip.x || q.y < vClip.y || q.x > vClip.z || q.y > vClip.w) discard;
     fragColor = texture(uAtlas, vUv) * vColor;
 #endif
+    fragColor.rgb *= dim;
 }
 )";
 
@@ -79,6 +83,8 @@ std::unique_ptr<GlUiPass> GlUiPass::create(std::string* error) {
         prog.screen = glGetUniformLocation(prog.id, "uScreen");
         prog.atlasSize = glGetUniformLocation(prog.id, "uAtlasSize");
         prog.atlas = glGetUniformLocation(prog.id, "uAtlas");
+        prog.dim = glGetUniformLocation(prog.id, "uDim");
+        prog.dimHole = glGetUniformLocation(prog.id, "uDimHole");
     }
     glGenVertexArrays(1, &p->vao_);
     glBindVertexArray(p->vao_);
@@ -165,7 +171,87 @@ bool GlUiPass::cover(const eng::UiDrawList& list, int w, int h, float rgba[4]) {
     return true;
 }
 
-void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDone) {
+bool GlUiPass::findDim(const eng::UiDrawList& list, int w, int h, Dim& dim) {
+    if (w <= 0 || h <= 0) return false;
+    const double screen = double(w) * double(h);
+    auto black = [&](const eng::UiDrawVertex& v, uint8_t a) {
+        return v.r == 0 && v.g == 0 && v.b == 0 && v.a == a && plainVertex(v) && unclipped(v, w, h);
+    };
+    // Does the run of triangles [first, first + count) tile the screen but one cell?
+    auto check = [&](uint32_t first, uint32_t count) {
+        const float eps = 0.01f;
+        std::vector<float> xs, ys;
+        for (uint32_t k = first; k < first + count; ++k) {
+            const eng::UiDrawVertex& v = list.vertices[list.indices[k]];
+            xs.push_back(v.x), ys.push_back(v.y);
+        }
+        for (auto* l : {&xs, &ys}) {
+            std::sort(l->begin(), l->end());
+            l->erase(std::unique(l->begin(), l->end(), [&](float a, float b) { return b - a < eps; }), l->end());
+        }
+        if (xs.size() < 2 || ys.size() < 2 || xs.size() * ys.size() > 400) return false;
+        if (std::fabs(xs.front()) > eps || std::fabs(ys.front()) > eps || std::fabs(xs.back() - float(w)) > eps ||
+            std::fabs(ys.back() - float(h)) > eps)
+            return false;
+        const size_t nx = xs.size() - 1;
+        std::vector<double> filled(nx * (ys.size() - 1), 0.0);
+        auto cellOf = [&](const std::vector<float>& l, float a, float b) {  // the cell holding [a, b]
+            size_t i = size_t(std::upper_bound(l.begin(), l.end(), (a + b) * 0.5f) - l.begin());
+            if (i == 0 || i >= l.size()) return size_t(-1);
+            return l[i - 1] <= a + eps && b <= l[i] + eps ? i - 1 : size_t(-1);
+        };
+        for (uint32_t k = first; k < first + count; k += 3) {
+            const eng::UiDrawVertex &a = list.vertices[list.indices[k]], &b = list.vertices[list.indices[k + 1]],
+                                    &c = list.vertices[list.indices[k + 2]];
+            const size_t cx = cellOf(xs, std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}));
+            const size_t cy = cellOf(ys, std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}));
+            if (cx == size_t(-1) || cy == size_t(-1)) return false;
+            filled[cy * nx + cx] +=
+                std::fabs(double(b.x - a.x) * double(c.y - a.y) - double(c.x - a.x) * double(b.y - a.y)) * 0.5;
+        }
+        int empty = -1;
+        for (size_t i = 0; i < filled.size(); ++i) {
+            const double cell = double(xs[i % nx + 1] - xs[i % nx]) * double(ys[i / nx + 1] - ys[i / nx]);
+            if (filled[i] == 0) {
+                if (empty >= 0) return false;  // one hole only
+                empty = int(i);
+            } else if (std::fabs(filled[i] - cell) > 0.5 + cell * 1e-4) {
+                return false;  // a cell part covered, or twice
+            }
+        }
+        if (empty < 0) return false;
+        const size_t ex = size_t(empty) % nx, ey = size_t(empty) / nx;
+        dim.hole[0] = xs[ex], dim.hole[1] = ys[ey], dim.hole[2] = xs[ex + 1], dim.hole[3] = ys[ey + 1];
+        return true;
+    };
+    for (const eng::UiDrawBatch& b : list.batches)
+        for (uint32_t t = 0; t + 2 < b.indexCount;) {
+            const uint32_t start = b.firstIndex + t;
+            const uint8_t a = list.vertices[list.indices[start]].a;
+            uint32_t end = start;
+            double area = 0;
+            while (end + 2 < b.firstIndex + b.indexCount && a > 0 && black(list.vertices[list.indices[end]], a) &&
+                   black(list.vertices[list.indices[end + 1]], a) && black(list.vertices[list.indices[end + 2]], a)) {
+                const eng::UiDrawVertex &p = list.vertices[list.indices[end]], &q = list.vertices[list.indices[end + 1]],
+                                        &r = list.vertices[list.indices[end + 2]];
+                area += std::fabs(double(q.x - p.x) * double(r.y - p.y) - double(r.x - p.x) * double(q.y - p.y)) * 0.5;
+                end += 3;
+            }
+            if (end == start) {
+                t += 3;
+                continue;
+            }
+            if (area >= screen * 0.25 && check(start, end - start)) {
+                dim.factor = 1 - float(a) / 255;
+                dim.first = start, dim.count = end - start;
+                return true;
+            }
+            t = end - b.firstIndex;
+        }
+    return false;
+}
+
+void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDone, const Dim* dim) {
     indices_.clear();
     runs_.clear();
     const double screen = double(w) * double(h);
@@ -176,14 +262,17 @@ void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDon
         if (skipCover && b.indexCount > 0) t0 = 6, skipCover = false;  // the two triangles cover() found
         // Every triangle that shows, as runs of one kind (plain or textured) in draw order.
         for (uint32_t t = t0; t + 2 < b.indexCount; t += 3) {
-            const uint32_t* tri = &list.indices[b.firstIndex + t];
+            const uint32_t at = b.firstIndex + t;
+            if (dim && at >= dim->first && at < dim->first + dim->count) continue;  // the dim's own cells
+            const bool dimmed = dim && at < dim->first;
+            const uint32_t* tri = &list.indices[at];
             const eng::UiDrawVertex &a = list.vertices[tri[0]], &c = list.vertices[tri[1]], &d = list.vertices[tri[2]];
             if (a.a == 0 && c.a == 0 && d.a == 0) continue;  // adds nothing over what is there
             const bool plain = plainVertex(a) && plainVertex(c) && plainVertex(d) && unclipped(a, w, h) &&
                                unclipped(c, w, h) && unclipped(d, w, h);
             const double area = std::fabs(double(c.x - a.x) * double(d.y - a.y) - double(d.x - a.x) * double(c.y - a.y)) * 0.5;
-            if (runs_.size() == firstRun || runs_.back().plain != plain)
-                runs_.push_back({uint32_t(indices_.size()), 0, plain, 0});
+            if (runs_.size() == firstRun || runs_.back().plain != plain || runs_.back().dimmed != dimmed)
+                runs_.push_back({uint32_t(indices_.size()), 0, plain, dimmed, 0});
             indices_.insert(indices_.end(), tri, tri + 3);
             runs_.back().count += 3;
             runs_.back().area += area;
@@ -193,7 +282,7 @@ void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDon
         for (size_t i = firstRun; i < runs_.size(); ++i) {
             Run r = runs_[i];
             if (r.plain && r.area < screen * kPlainRunShare) r.plain = false;
-            if (out > firstRun && runs_[out - 1].plain == r.plain) {
+            if (out > firstRun && runs_[out - 1].plain == r.plain && runs_[out - 1].dimmed == r.dimmed) {
                 runs_[out - 1].count += r.count;
                 runs_[out - 1].area += r.area;
             } else {
@@ -204,9 +293,9 @@ void GlUiPass::planRuns(const eng::UiDrawList& list, int w, int h, bool coverDon
     }
 }
 
-int GlUiPass::draw(const eng::UiDrawList& list, int w, int h, bool coverDone) {
+int GlUiPass::draw(const eng::UiDrawList& list, int w, int h, bool coverDone, const Dim* dim) {
     if (list.empty() || w <= 0 || h <= 0) return 0;
-    planRuns(list, w, h, coverDone);
+    planRuns(list, w, h, coverDone, dim);
     if (runs_.empty()) return 0;
     glActiveTexture(GL_TEXTURE0);
     uploadAtlas();
@@ -221,6 +310,8 @@ int GlUiPass::draw(const eng::UiDrawList& list, int w, int h, bool coverDone) {
         glUniform2f(p.screen, float(w), float(h));
         glUniform2f(p.atlasSize, float(a.width()), float(a.height()));
         glUniform1i(p.atlas, 0);
+        glUniform1f(p.dim, 1);
+        if (dim) glUniform4f(p.dimHole, dim->hole[0], dim->hole[1], dim->hole[2], dim->hole[3]);
     }
     glBindTexture(GL_TEXTURE_2D, texture_);
     glBindVertexArray(vao_);
@@ -234,9 +325,12 @@ int GlUiPass::draw(const eng::UiDrawList& list, int w, int h, bool coverDone) {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ib), indices_.data());
     int calls = 0;
     int current = -1;
+    bool dimSet[2] = {};
     for (const Run& r : runs_) {
         if (r.count == 0) continue;
-        if (int(r.plain) != current) glUseProgram(programs_[r.plain ? 1 : 0].id), current = int(r.plain);
+        const int k = r.plain ? 1 : 0;
+        if (k != current) glUseProgram(programs_[k].id), current = k;
+        if (r.dimmed != dimSet[k]) glUniform1f(programs_[k].dim, r.dimmed ? dim->factor : 1.0f), dimSet[k] = r.dimmed;
         glDrawElements(GL_TRIANGLES, GLsizei(r.count), GL_UNSIGNED_INT, reinterpret_cast<void*>(size_t(r.first) * sizeof(uint32_t)));
         ++calls;
     }

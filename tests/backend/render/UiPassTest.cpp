@@ -110,6 +110,7 @@ TEST_F(UiPass, ScreenDimAndTheGuidesDimDarkenAllButTheHole) {
     back->object().addComponent<Image>()->color = {0.2f, 0.3f, 0.9f, 0.5f};
     RectTransform* entry = element(w, "Entry", cv, {60, 40}, {-60, 0});
     entry->object().addComponent<Image>()->color = {0.1f, 0.9f, 0.2f, 1};
+    element(w, "Badge", cv, {40, 20}, {80, 60})->object().addComponent<Image>()->color = {0.9f, 0.2f, 0.1f, 1};
     w.step(1.0 / 60);
     RenderFrame f = gatherRenderFrame(w, 320, 240);
     RenderFrame bare = f;
@@ -122,20 +123,33 @@ TEST_F(UiPass, ScreenDimAndTheGuidesDimDarkenAllButTheHole) {
     EXPECT_NEAR(m.b, s.b * 0.5 + 0.9 * 255 * 0.5, 2) << "the backdrop blends over the scene";
     EXPECT_NEAR(e.g, 230, 2) << "and the entry lies over the backdrop";
 
+    // The guide's dim over it all but the entry, at full size and at the low preset's
+    // reduced scale.
+    const Quality qualities[] = {Quality::Medium, Quality::Low};
+    std::vector<rtest::Image> plains;
+    for (Quality q : qualities) {
+        renderer->setQuality(qualitySettings(q));
+        plains.push_back(draw(f));
+    }
     GuideManager::inst().SetGuide({entry}).ShowGuide();
     w.step(1.0 / 60);
-    const rtest::Image guided = draw(gatherRenderFrame(w, 320, 240));
-    for (auto [x, y] : {std::pair{250, 60}, {10, 10}, {300, 230}, {100, 150}}) {
-        rtest::Rgb before = menu.at(x, y), after = guided.at(x, y);
-        EXPECT_NEAR(after.r, before.r * 0.5, 1.5) << x << "," << y;
-        EXPECT_NEAR(after.g, before.g * 0.5, 1.5) << x << "," << y;
-        EXPECT_NEAR(after.b, before.b * 0.5, 1.5) << "dimmed by half outside the hole at " << x << "," << y;
-    }
-    for (auto [x, y] : {std::pair{100, 120}, {72, 102}, {128, 138}}) {
-        rtest::Rgb before = menu.at(x, y), after = guided.at(x, y);
-        EXPECT_EQ(after.r, before.r);
-        EXPECT_EQ(after.g, before.g);
-        EXPECT_EQ(after.b, before.b) << "untouched in the hole at " << x << "," << y;
+    const RenderFrame withGuide = gatherRenderFrame(w, 320, 240);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(qualityName(qualities[i]));
+        renderer->setQuality(qualitySettings(qualities[i]));
+        const rtest::Image &plain = plains[i], guided = draw(withGuide);
+        for (auto [x, y] : {std::pair{250, 60}, {10, 10}, {300, 230}, {100, 150}, {68, 120}, {240, 180}}) {
+            rtest::Rgb before = plain.at(x, y), after = guided.at(x, y);
+            EXPECT_NEAR(after.r, before.r * 0.5, 1.5) << x << "," << y;
+            EXPECT_NEAR(after.g, before.g * 0.5, 1.5) << x << "," << y;
+            EXPECT_NEAR(after.b, before.b * 0.5, 1.5) << "dimmed by half outside the hole at " << x << "," << y;
+        }
+        for (auto [x, y] : {std::pair{100, 120}, {71, 101}, {128, 138}}) {
+            rtest::Rgb before = plain.at(x, y), after = guided.at(x, y);
+            EXPECT_EQ(after.r, before.r);
+            EXPECT_EQ(after.g, before.g);
+            EXPECT_EQ(after.b, before.b) << "untouched in the hole at " << x << "," << y;
+        }
     }
     GuideManager::inst().HideGuide();
 }
