@@ -76,7 +76,8 @@ void aim(eng::World& w, eng::Camera& cam, const eng::SceneObject& item, float re
     eng::RenderFrame f = eng::gatherRenderFrame(w, kRender, kRender);
     for (const eng::ParticleBatch& b : f.particles) {
         if (b.blend != eng::BlendMode::Additive) continue;  // light, not smoke
-        for (const eng::ParticleVertex& p : b.particles) {
+        for (const eng::PackedParticle& q : b.particles) {
+            const eng::ParticleVertex p{q.position(), q.sizeValue(), q.color(), 0};
             float weight = std::max({p.color.r, p.color.g, p.color.b}) * p.color.a * p.size;
             if (weight <= 0) continue;
             xs.push_back({eng::dot(p.position, right), weight});
@@ -88,7 +89,8 @@ void aim(eng::World& w, eng::Camera& cam, const eng::SceneObject& item, float re
     // Smoke bombs glow little: their smoke is the show.
     if (weightSum < 50)
         for (const eng::ParticleBatch& b : f.particles)
-            for (const eng::ParticleVertex& p : b.particles) {
+            for (const eng::PackedParticle& q : b.particles) {
+                const eng::ParticleVertex p{q.position(), q.sizeValue(), q.color(), 0};
                 float weight = p.color.a * p.size;
                 xs.push_back({eng::dot(p.position, right), weight});
                 ys.push_back({eng::dot(p.position, up), weight});

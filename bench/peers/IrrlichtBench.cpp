@@ -2,9 +2,9 @@
 // the same steady show: n live particles from a sphere, 5 m/s outward, 1.5-2.5 s lives,
 // gravity, colours fading out and sizes growing over their lives. A frame is 1/60 s of
 // emission, forces, colour and size over lifetime, removal of the dead and the draw data:
-// our ParticleSim::simulate and collect (the vertices the renderer uploads); Irrlicht's
-// scene manager's drawAll on its null video driver (animate, which emits, affects and
-// removes, then render, which builds the camera-facing quads). Irrlicht's particles use
+// our ParticleSim::simulate and collect (the 20-byte records the renderer uploads as
+// they are); Irrlicht's scene manager's drawAll on its null video driver (animate, which
+// emits, affects and removes, then render, which builds the camera-facing quads). Irrlicht's particles use
 // 16-bit indices, so its show is split over systems of at most 16,000 particles.
 // Counter: particles_per_s, live particles times frames per second of wall time.
 #include <benchmark/benchmark.h>
@@ -38,7 +38,7 @@ void BM_EngineParticleFrame(benchmark::State& st) {
     p.maxParticles = n * 2;
     eng::ParticleSim sim(5);
     const eng::Mat4 at = eng::Mat4::identity();
-    std::vector<eng::ParticleVertex> draw;
+    std::vector<eng::PackedParticle> draw;
     sim.play();
     for (int i = 0; i < kWarmFrames; ++i) sim.simulate(float(kFrameMs / 1000), p, at);
     size_t live = 0;

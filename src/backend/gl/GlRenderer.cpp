@@ -35,42 +35,16 @@ constexpr float kShinyAbove = 0.05f;  // highlight strengths up to this draw rou
 constexpr float kPoolSaturation = 0.4f;  // share of a point light's own colour that surfaces keep
 constexpr float kDayPoolGain = 0.3f;     // by day the sun outshines a burst's light on the ground
 
-// A particle as the GPU takes it.
-struct PackedParticle {
-    float x, y, z;
-    uint16_t size;      // half float
-    uint16_t rotLayer;  // angle in 4096ths of a turn, layer in the top 4 bits
-    uint8_t rgba[4];
-};
-static_assert(sizeof(PackedParticle) == 20, "20 bytes a particle");
+// A particle as the GPU takes it; the simulation writes it in this form.
+using eng::PackedParticle;
 
 // Per mesh instance: model matrix, normal matrix columns, colour, uv transform.
 constexpr int kInstanceFloats = 16 + 9 + 4 + 4;
 
-uint16_t toHalf(float f) {
-    if (!(f > 0)) return 0;  // sizes: negative and NaN draw nothing
-    uint32_t x;
-    std::memcpy(&x, &f, 4);
-    int exp = int((x >> 23) & 0xff) - 127 + 15;
-    uint32_t mant = x & 0x7fffff;
-    if (exp <= 0) return 0;
-    if (exp >= 31) return 0x7bff;
-    uint32_t h = (uint32_t(exp) << 10) | (mant >> 13);
-    if (mant & 0x1000) ++h;  // round half up; a carry steps the exponent correctly
-    return uint16_t(std::min<uint32_t>(h, 0x7bff));
-}
-
-// Both run for every particle of every frame: plain arithmetic, no library rounding.
+// Plain arithmetic, no library rounding.
 uint8_t toByte(float v) {
     v = v > 0 ? (v < 1 ? v : 1) : 0;  // NaN is 0
     return uint8_t(v * 255.0f + 0.5f);
-}
-
-uint16_t rotationWord(float radians, int layer) {
-    float t = radians * (4096.0f / (2.0f * eng::kPi));
-    if (!(std::fabs(t) < 1e9f)) t = 0;
-    const uint32_t a = uint32_t(int32_t(t + (t < 0 ? -0.5f : 0.5f))) & 4095u;  // two's complement wraps it
-    return uint16_t(a | (uint32_t(layer) << 12));
 }
 
 /// Depth in front of the camera (view space z; the camera looks along +z).
@@ -848,7 +822,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         const eng::ParticleBatch& b = f.particles[i];
         if (b.blend == eng::BlendMode::Additive) continue;
         for (size_t k = 0; k < b.particles.size(); ++k)
-            sortKeys_.emplace_back(viewDepth(f.view, b.particles[k].position), (uint64_t(i) << 32) | uint64_t(k));
+            sortKeys_.emplace_back(viewDepth(f.view, b.particles[k].position()), (uint64_t(i) << 32) | uint64_t(k));
     }
     std::sort(sortKeys_.begin(), sortKeys_.end(), [](const auto& a, const auto& c) {
         return a.first != c.first ? a.first > c.first : a.second < c.second;
@@ -856,22 +830,20 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
 
     auto* out = static_cast<PackedParticle*>(particleBuffer_.map(total * sizeof(PackedParticle)));
     if (!out) return;
-    auto pack = [](PackedParticle& q, const eng::ParticleVertex& v, const eng::Color& c, int layer) {
-        q.x = v.position.x, q.y = v.position.y, q.z = v.position.z;
-        q.size = toHalf(v.size);
-        q.rotLayer = rotationWord(v.rotation, layer);
-        q.rgba[0] = toByte(c.r), q.rgba[1] = toByte(c.g), q.rgba[2] = toByte(c.b), q.rgba[3] = toByte(c.a);
-    };
+    auto layerBits = [](int layer) { return uint16_t(uint32_t(layer) << 12); };
     // Smoke takes its light here, once per puff; additive particles are light themselves.
     for (const auto& [depth, key] : sortKeys_) {
         const size_t bi = size_t(key >> 32);
-        const eng::ParticleVertex& v = f.particles[bi].particles[size_t(key & 0xffffffffu)];
-        eng::Vec3 l = lights_.smokeLight(v.position, v.size * 0.5f);
-        eng::Color c{v.color.r * l.x, v.color.g * l.y, v.color.b * l.z, v.color.a};
+        PackedParticle q = f.particles[bi].particles[size_t(key & 0xffffffffu)];
+        eng::Vec3 l = lights_.smokeLight(q.position(), q.sizeValue() * 0.5f);
+        const eng::Color v = q.color() * f.particles[bi].colorScale;
+        eng::Color c{v.r * l.x, v.g * l.y, v.b * l.z, v.a};
         // Sunlit smoke outshines its bytes: it saturates as a whole, not channel by
         // channel, so violet smoke stays violet instead of turning pink-white.
         if (const float top = std::max({c.r, c.g, c.b}); top > 1) c.r /= top, c.g /= top, c.b /= top;
-        pack(*out++, v, c, layerOf[bi]);
+        q.rgba[0] = toByte(c.r), q.rgba[1] = toByte(c.g), q.rgba[2] = toByte(c.b);
+        q.rotLayer |= layerBits(layerOf[bi]);
+        *out++ = q;
     }
     // Additive sprites: points from the front, quads from the back. Behind the camera
     // counts as small; the point is culled whole, as the quad would be.
@@ -882,11 +854,12 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];
         if (b.blend != eng::BlendMode::Additive) continue;
-        for (const eng::ParticleVertex& v : b.particles) {
-            const eng::Vec3& p = v.position;
-            const float w = viewProj.at(3, 0) * p.x + viewProj.at(3, 1) * p.y + viewProj.at(3, 2) * p.z + viewProj.at(3, 3);
-            const bool point = pointSprites_ && pointMax > 0 && (w <= 0 || v.size * pixels <= pointMax * w);
-            pack(point ? *front++ : *--back, v, v.color, layerOf[i]);
+        const uint16_t bits = layerBits(layerOf[i]);
+        for (PackedParticle q : b.particles) {
+            const float w = viewProj.at(3, 0) * q.x + viewProj.at(3, 1) * q.y + viewProj.at(3, 2) * q.z + viewProj.at(3, 3);
+            const bool point = pointSprites_ && pointMax > 0 && (w <= 0 || q.sizeValue() * pixels <= pointMax * w);
+            q.rotLayer |= bits;
+            *(point ? front++ : --back) = q;
         }
     }
     const size_t pointCount = size_t(front - out);

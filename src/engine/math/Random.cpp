@@ -9,7 +9,6 @@ uint64_t splitmix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-inline uint32_t rotl(uint32_t v, int k) { return (v << k) | (v >> (32 - k)); }
 }  // namespace
 
 void Random::reseed(uint64_t seed) {
@@ -20,30 +19,6 @@ void Random::reseed(uint64_t seed) {
     s_[2] = uint32_t(b);
     s_[3] = uint32_t(b >> 32);
     if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
-}
-
-uint32_t Random::nextU32() {
-    uint32_t result = rotl(s_[1] * 5, 7) * 9;
-    uint32_t t = s_[1] << 9;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 11);
-    return result;
-}
-
-float Random::value() {
-    // 24 bits over 2^24 - 1 so that both 0 and 1 can come out.
-    return float(nextU32() >> 8) / float((1u << 24) - 1);
-}
-
-float Random::range(float a, float b) {
-    float v = a + (b - a) * value();
-    // guard rounding past the far end
-    if (a <= b) return v < a ? a : (v > b ? b : v);
-    return v < b ? b : (v > a ? a : v);
 }
 
 int Random::range(int a, int b) {

@@ -9,6 +9,10 @@
 
 #include "engine/math/Mathf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng {
 
 namespace {
@@ -127,16 +131,17 @@ void ParticleSim::stop(bool clear) {
     emitting_ = false;
     emitAccum_ = 0;
     distAccum_ = 0;
-    if (clear)
-        for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->clear();
-    if (clear) color_.clear();
+    if (!clear) return;
+    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_, &cr_, &cg_, &cb_, &ca_}) v->clear();
+    draw_.clear();
+    anySpin_ = false;
 }
 
 void ParticleSim::reserveFor(const ParticleParams& p) {
     size_t want = std::min(size_t(std::max(0, p.maxParticles)), kMaxReserve);
     if (age_.capacity() >= want) return;
-    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->reserve(want);
-    color_.reserve(want);
+    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_, &cr_, &cg_, &cb_, &ca_}) v->reserve(want);
+    draw_.reserve(want);
 }
 
 void ParticleSim::push(const Particle& q) {
@@ -145,14 +150,17 @@ void ParticleSim::push(const Particle& q) {
     rot_.push_back(q.rotation), spin_.push_back(q.spin);
     age_.push_back(q.age), life_.push_back(q.lifetime);
     size_.push_back(q.startSize);
-    color_.push_back(q.startColor);
+    cr_.push_back(q.startColor.r), cg_.push_back(q.startColor.g), cb_.push_back(q.startColor.b);
+    ca_.push_back(q.startColor.a);
+    draw_.emplace_back();
+    anySpin_ |= q.spin != 0;
 }
 
 Particle ParticleSim::particle(size_t i) const {
     Particle q;
     q.position = position(i);
     q.velocity = {vx_[i], vy_[i], vz_[i]};
-    q.startColor = color_[i];
+    q.startColor = {cr_[i], cg_[i], cb_[i], ca_[i]};
     q.startSize = size_[i];
     q.rotation = rot_[i];
     q.spin = spin_[i];
@@ -196,75 +204,124 @@ void ParticleSim::spawn(const ParticleParams& p, const Pose& pose, const Vec3& o
     push(q);
 }
 
+void ParticleSim::drawNewborns(const ParticleParams& p, size_t first) {
+    // Outside simulate(): records are kept up to date only while they all are.
+    if (prepareLook(p)) drawValid_ = false;
+    if (drawValid_ && count() > first) drawRange(first, count(), true);
+}
+
 void ParticleSim::emitAt(int n, const ParticleParams& p, const Vec3& position) {
     reserveFor(p);
     Pose pose;
     pose.origin = position;
+    const size_t first = count();
     for (int i = 0; i < n && int(count()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
+    drawNewborns(p, first);
 }
 
 void ParticleSim::emit(int n, const ParticleParams& p, const Mat4& emitter) {
     reserveFor(p);
     Pose pose = poseOf(emitter);
+    const size_t first = count();
     for (int i = 0; i < n && int(count()) < p.maxParticles; ++i) spawn(p, pose, pose.origin, 0);
+    drawNewborns(p, first);
 }
 
-void ParticleSim::integrateAll(float h, const ParticleParams& p) {
-    const Vec3 accel = acceleration(p);
-    const float damp = dampFactor(p, h);
-    const size_t n = count();
+void ParticleSim::integrateRange(size_t b, size_t e, float h, const Vec3& accel, float damp) {
     // The same rule as integrate(), one quantity at a time: straight loops over
     // unaliased arrays, which the compiler turns into vector code.
+    const size_t m = e - b;
     auto axis = [&](float* __restrict pos, float* __restrict vel, float a) {
         const float dv = a * h;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < m; ++i) {
             const float v = (vel[i] + dv) * damp;
             vel[i] = v;
             pos[i] += v * h;
         }
     };
-    axis(px_.data(), vx_.data(), accel.x);
-    axis(py_.data(), vy_.data(), accel.y);
-    axis(pz_.data(), vz_.data(), accel.z);
-    float* __restrict rot = rot_.data();
-    const float* __restrict spin = spin_.data();
-    for (size_t i = 0; i < n; ++i) rot[i] += spin[i] * h;
-    // Ageing and the test for deaths in one pass; the compaction runs only when one died.
+    axis(px_.data() + b, vx_.data() + b, accel.x);
+    axis(py_.data() + b, vy_.data() + b, accel.y);
+    axis(pz_.data() + b, vz_.data() + b, accel.z);
+    if (anySpin_) {
+        float* __restrict rot = rot_.data() + b;
+        const float* __restrict spin = spin_.data() + b;
+        for (size_t i = 0; i < m; ++i) rot[i] += spin[i] * h;
+    }
+    // Ageing and the test for deaths by groups, so the compaction looks only where one died.
     float* __restrict age = age_.data();
     const float* __restrict life = life_.data();
+    size_t g = b;
+    for (; g + kGroup <= e; g += kGroup) {
+        int died = 0;
+        for (size_t i = g; i < g + kGroup; ++i) {
+            const float a = age[i] + h;
+            age[i] = a;
+            died |= int(a >= life[i]);
+        }
+        if (died) deadGroups_.push_back(uint32_t(g));
+    }
     int died = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = g; i < e; ++i) {
         const float a = age[i] + h;
         age[i] = a;
         died |= int(a >= life[i]);
     }
-    if (died) removeDead();
+    if (died) deadGroups_.push_back(uint32_t(g));
+}
+
+void ParticleSim::integrateAll(float h, const ParticleParams& p, bool draw) {
+    const Vec3 accel = acceleration(p);
+    const float damp = dampFactor(p, h);
+    const size_t n = count();
+    deadGroups_.clear();
+    // Only the fields that change are written, unless the records are stale or their look changed.
+    const bool full = prepareLook(p) || !drawValid_;
+    // A chunk at a time, so the draw pass finds what the update wrote still in L1.
+    for (size_t b = 0; b < n; b += kChunk) {
+        const size_t e = std::min(n, b + kChunk);
+        integrateRange(b, e, h, accel, damp);
+        if (draw) drawRange(b, e, full);
+    }
+    drawValid_ = draw;
+    if (!deadGroups_.empty()) removeDead();
 }
 
 void ParticleSim::removeDead() {
-    // Swap-remove: the last particle takes the place of each one that died. Deaths are
-    // recorded in the order they are found, which depends only on the simulation.
+    // Swap-remove: the last particle takes the place of each one that died, and is
+    // looked at in turn. Deaths are recorded in index order, which depends only on the
+    // simulation; a group without a death only receives particles from the tail.
     size_t n = count();
-    for (size_t i = 0; i < n;) {
-        if (age_[i] < life_[i]) {
-            ++i;
-            continue;
+    for (const uint32_t g : deadGroups_) {
+        for (size_t i = g; i < std::min(n, size_t(g) + kGroup);) {
+            if (age_[i] < life_[i]) {
+                ++i;
+                continue;
+            }
+            deaths_.push_back(position(i));
+            --n;
+            px_[i] = px_[n], py_[i] = py_[n], pz_[i] = pz_[n];
+            vx_[i] = vx_[n], vy_[i] = vy_[n], vz_[i] = vz_[n];
+            rot_[i] = rot_[n], spin_[i] = spin_[n], age_[i] = age_[n], life_[i] = life_[n], size_[i] = size_[n];
+            cr_[i] = cr_[n], cg_[i] = cg_[n], cb_[i] = cb_[n], ca_[i] = ca_[n];
+            draw_[i] = draw_[n];
         }
-        deaths_.push_back(position(i));
-        --n;
-        px_[i] = px_[n], py_[i] = py_[n], pz_[i] = pz_[n];
-        vx_[i] = vx_[n], vy_[i] = vy_[n], vz_[i] = vz_[n];
-        rot_[i] = rot_[n], spin_[i] = spin_[n], age_[i] = age_[n], life_[i] = life_[n], size_[i] = size_[n];
-        color_[i] = color_[n];
     }
     if (n == count()) return;
-    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_}) v->resize(n);
-    color_.resize(n);
+    for (auto* v : {&px_, &py_, &pz_, &vx_, &vy_, &vz_, &rot_, &spin_, &age_, &life_, &size_, &cr_, &cg_, &cb_, &ca_}) v->resize(n);
+    draw_.resize(n);
+    if (n == 0) anySpin_ = false;
 }
 
-void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to) {
-    integrateAll(float(h), p);
+void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to, bool last) {
+    integrateAll(float(h), p, fusing_ && last);
     if (!emitting_ || h <= 0) return;
+    const size_t first = count();
+    emitStep(h, p, pose, from, to);
+    // Newborns of a drawn emitter get whole records; the next pass writes what changes.
+    if (fusing_ && count() > first) drawRange(first, count(), true);
+}
+
+void ParticleSim::emitStep(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to) {
 
     const double t0 = time_;
     time_ += h;
@@ -351,7 +408,7 @@ void ParticleSim::step(double h, const ParticleParams& p, const Pose& pose, cons
 void ParticleSim::skip(double h, const ParticleParams& p) {
     // Beyond the stepped budget: age the live particles in one step and move the clock on
     // without emitting; only particles born here that outlive the last 10 s go missing.
-    integrateAll(float(h), p);
+    integrateAll(float(h), p, false);
     if (!emitting_) return;
     const double t0 = time_;
     time_ += h;
@@ -397,35 +454,232 @@ void ParticleSim::simulate(float dtIn, const ParticleParams& p, const Mat4& emit
     // The small slack keeps a frame of 0.1f (a hair over 0.1) in one step.
     const int steps = dt > kMaxStep ? std::min(kMaxSteps, int(std::ceil(dt / kMaxStep - 1e-4))) : 1;
     const double h = dt / steps;
+    // An emitter drawn after its last step is likely drawn after this one too.
+    fusing_ = drawn_;
+    drawn_ = false;
     for (int i = 0; i < steps; ++i) {
         const Vec3 a = lerp(from, to, float(i) / float(steps));
         const Vec3 b = lerp(from, to, float(i + 1) / float(steps));
-        step(h, p, pose, a, b);
+        step(h, p, pose, a, b, i + 1 == steps);
     }
+    fusing_ = false;
     lastPos_ = to;
     hasLastPos_ = true;
 }
 
-void ParticleSim::collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const {
+void ParticleSim::collect(const ParticleParams& p, const Mat4& emitter, std::vector<PackedParticle>& out) const {
     const size_t n = count();
+    drawn_ = true;
+    if (prepareLook(p) || !drawValid_) {
+        drawRange(0, n, true);
+        drawValid_ = true;
+    }
     const size_t first = out.size();
     if (out.capacity() < first + n) out.reserve(std::max(first + n, out.capacity() * 2));
+    if (p.worldSpace) {
+        out.insert(out.end(), draw_.begin(), draw_.end());
+        return;
+    }
     const Pose pose = poseOf(emitter);
-    const bool fade = !p.colorOverLifetime.colorKeys.empty() || !p.colorOverLifetime.alphaKeys.empty();
-    const float s0 = p.sizeOverLifetimeStart, ds = p.sizeOverLifetimeEnd - p.sizeOverLifetimeStart;
-    // Fewer puffs of a thinned cloud: each covers what 1 / density of them did.
-    const float thin = p.blend != BlendMode::Additive && p.density > 0 && p.density < 1 ? 1.0f / p.density : 1.0f;
-    // Appended one by one: a resize would write every vertex twice.
     for (size_t i = 0; i < n; ++i) {
-        const float t = life_[i] > 0 ? clamp01(age_[i] / life_[i]) : 1.0f;
-        ParticleVertex& v = out.emplace_back();
-        const Vec3 q{px_[i], py_[i], pz_[i]};
-        v.position = p.worldSpace ? q : pose.origin + pose.vector(q);
-        v.size = size_[i] * (s0 + ds * t);
-        v.color = fade ? color_[i] * p.colorOverLifetime.evaluate(t) : color_[i];
-        if (thin != 1.0f) v.color.a = 1.0f - std::pow(1.0f - clamp01(v.color.a), thin);
-        v.rotation = rot_[i];
+        PackedParticle q = draw_[i];
+        const Vec3 w = pose.origin + pose.vector(q.position());
+        q.x = w.x, q.y = w.y, q.z = w.z;
+        out.push_back(q);
     }
 }
+
+bool ParticleSim::prepareLook(const ParticleParams& p) const {
+    // Fewer puffs of a thinned cloud: each covers what 1 / density of them did.
+    const float thin = p.blend != BlendMode::Additive && p.density > 0 && p.density < 1 ? 1.0f / p.density : 1.0f;
+    Look& L = look_;
+    const float rgbScale = 1.0f / colorScale(p);
+    if (L.ready && L.thin == thin && L.rgbScale == rgbScale && L.s0 == p.sizeOverLifetimeStart &&
+        L.s1 == p.sizeOverLifetimeEnd && L.fade == p.colorOverLifetime)
+        return false;
+    L.ready = true;
+    L.thin = thin;
+    L.rgbScale = rgbScale;
+    L.s0 = p.sizeOverLifetimeStart, L.s1 = p.sizeOverLifetimeEnd;
+    L.fade = p.colorOverLifetime;
+    L.sizeVaries = L.s0 != L.s1;
+    // A piecewise linear gradient as its value at the first key plus one clamped ramp per
+    // segment: the same value at every t, with no search for the segment.
+    const auto& ck = L.fade.colorKeys;
+    const auto& ak = L.fade.alphaKeys;
+    L.rgbVaries = ck.size() > 1;
+    L.alphaVaries = ak.size() > 1;
+    L.base[0] = L.base[1] = L.base[2] = L.base[3] = 1;
+    if (!ck.empty()) L.base[0] = ck[0].color.r, L.base[1] = ck[0].color.g, L.base[2] = ck[0].color.b;
+    // A power of two: scaling the gradient scales every product exactly.
+    for (int k = 0; k < 3; ++k) L.base[k] *= rgbScale;
+    if (!ak.empty()) L.base[3] = ak[0].alpha;
+    auto inv = [](float span) { return span > 0 ? 1.0f / span : 1e30f; };
+    L.rgb.clear();
+    for (size_t k = 1; k < ck.size(); ++k) {
+        const Color &a = ck[k - 1].color, &b = ck[k].color;
+        L.rgb.push_back({ck[k - 1].time, inv(ck[k].time - ck[k - 1].time),
+                         {(b.r - a.r) * rgbScale, (b.g - a.g) * rgbScale, (b.b - a.b) * rgbScale, 0}});
+    }
+    L.alpha.clear();
+    for (size_t k = 1; k < ak.size(); ++k)
+        L.alpha.push_back({ak[k - 1].time, inv(ak[k].time - ak[k - 1].time), {0, 0, 0, ak[k].alpha - ak[k - 1].alpha}});
+    return true;
+}
+
+void ParticleSim::drawRange(size_t b, size_t e, bool full) const {
+    const Look& L = look_;
+#if defined(__SSE2__)
+    // Whole records cost no more to store than the changing fields alone.
+    if (L.thin == 1.0f) {
+        const size_t e4 = b + (e - b) / 4 * 4;
+        drawWhole(b, e4);
+        b = e4, full = true;
+        if (b == e) return;
+    }
+#endif
+    PackedParticle* __restrict out = draw_.data();
+    const float* __restrict px = px_.data();
+    const float* __restrict py = py_.data();
+    const float* __restrict pz = pz_.data();
+    for (size_t i = b; i < e; ++i) out[i].x = px[i], out[i].y = py[i], out[i].z = pz[i];
+    const bool doSize = full || L.sizeVaries, doRgb = full || L.rgbVaries, doAlpha = full || L.alphaVaries;
+    const bool doRot = full || anySpin_;
+    if (doRot) {
+        const float* __restrict rot = rot_.data();
+        for (size_t i = b; i < e; ++i) out[i].rotLayer = pack::turn(rot[i]);
+    }
+    if (!doSize && !doRgb && !doAlpha) return;
+    for (size_t c = b; c < e; c += kChunk) {
+        const size_t m = std::min(e - c, kChunk);
+        // Share of the life gone by; nothing reads it when nothing changes over the life.
+        float t[kChunk];
+        if (L.sizeVaries || L.rgbVaries || L.alphaVaries) {
+            const float* __restrict age = age_.data() + c;
+            const float* __restrict life = life_.data() + c;
+            for (size_t j = 0; j < m; ++j) {
+                const float l = life[j];
+                const float q = clamp01(age[j] / (l > 0 ? l : 1.0f));
+                t[j] = l > 0 ? q : 1.0f;
+            }
+        } else {
+            std::fill_n(t, m, 0.0f);
+        }
+        if (doSize) {
+            const float s0 = L.s0, ds = L.s1 - L.s0;
+            const float* __restrict size = size_.data() + c;
+            uint16_t hs[kChunk];
+            for (size_t j = 0; j < m; ++j) hs[j] = pack::half(size[j] * (s0 + ds * t[j]));
+            for (size_t j = 0; j < m; ++j) out[c + j].size = hs[j];
+        }
+        const float* start[4] = {cr_.data() + c, cg_.data() + c, cb_.data() + c, ca_.data() + c};
+        auto ramp = [&](float* __restrict g, float v0, const std::vector<Look::Ramp>& ramps, int k) {
+            for (size_t j = 0; j < m; ++j) g[j] = v0;
+            for (const Look::Ramp& r : ramps) {
+                const float t0 = r.t0, iv = r.inv, d = r.d[k];
+                for (size_t j = 0; j < m; ++j) g[j] += d * clamp01((t[j] - t0) * iv);
+            }
+        };
+        if (doRgb) {
+            float g[kChunk];
+            uint8_t v[kChunk];
+            for (int k = 0; k < 3; ++k) {
+                ramp(g, L.base[k], L.rgb, k);
+                const float* __restrict sc = start[k];
+                for (size_t j = 0; j < m; ++j) v[j] = pack::byte(sc[j] * g[j]);
+                for (size_t j = 0; j < m; ++j) out[c + j].rgba[k] = v[j];
+            }
+        }
+        if (doAlpha) {
+            float g[kChunk];
+            ramp(g, L.base[3], L.alpha, 3);
+            const float* __restrict sa = start[3];
+            for (size_t j = 0; j < m; ++j) g[j] = sa[j] * g[j];
+            if (L.thin != 1.0f)
+                for (size_t j = 0; j < m; ++j) g[j] = 1.0f - std::pow(1.0f - clamp01(g[j]), L.thin);
+            uint8_t v[kChunk];
+            for (size_t j = 0; j < m; ++j) v[j] = pack::byte(g[j]);
+            for (size_t j = 0; j < m; ++j) out[c + j].rgba[3] = v[j];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+void ParticleSim::drawWhole(size_t b, size_t e) const {
+    // The same arithmetic as drawRange(), on four particles at once, and the five words of
+    // each record (x, y, z, size | turn << 16, rgba) stored as five vectors.
+    const Look& L = look_;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128i izero = _mm_setzero_si128();
+    auto clamp01v = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, zero), one); };
+    auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+    auto half = [&](__m128 f) {
+        const __m128i x = _mm_castps_si128(f);
+        const __m128i ex = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(x, 23), _mm_set1_epi32(0xff)), _mm_set1_epi32(112));
+        const __m128i pos = _mm_cmpgt_epi32(ex, izero);
+        __m128i h = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(ex, pos), 10),
+                                 _mm_srli_epi32(_mm_and_si128(x, _mm_set1_epi32(0x7fffff)), 13));
+        h = _mm_add_epi32(h, _mm_and_si128(_mm_srli_epi32(x, 12), _mm_set1_epi32(1)));
+        const __m128i big = _mm_cmpgt_epi32(h, _mm_set1_epi32(0x7bff));
+        h = _mm_or_si128(_mm_and_si128(big, _mm_set1_epi32(0x7bff)), _mm_andnot_si128(big, h));
+        return _mm_and_si128(h, _mm_and_si128(pos, _mm_castps_si128(_mm_cmpgt_ps(f, zero))));
+    };
+    auto turn = [&](__m128 r) {
+        __m128 t = _mm_mul_ps(r, _mm_set1_ps(1.0f / 6.28318530717958647692f));
+        const __m128 lim = _mm_set1_ps(8388608.0f);
+        t = _mm_and_ps(t, _mm_and_ps(_mm_cmpge_ps(t, _mm_sub_ps(zero, lim)), _mm_cmple_ps(t, lim)));
+        __m128 fl = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+        fl = _mm_sub_ps(fl, _mm_and_ps(_mm_cmpgt_ps(fl, t), one));
+        const __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(t, fl), _mm_set1_ps(4096.0f)), _mm_set1_ps(0.5f));
+        return _mm_and_si128(_mm_cvttps_epi32(w), _mm_set1_epi32(4095));
+    };
+    auto byte = [&](__m128 v) {
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamp01v(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    };
+    const __m128 s0 = _mm_set1_ps(L.s0), ds = _mm_set1_ps(L.s1 - L.s0);
+    const bool needT = L.sizeVaries || L.rgbVaries || L.alphaVaries;
+    float* const out = reinterpret_cast<float*>(draw_.data());
+    static_assert(sizeof(PackedParticle) == 5 * sizeof(float), "five words a record");
+    for (size_t i = b; i < e; i += 4) {
+        __m128 t = zero;
+        if (needT) {
+            const __m128 l = _mm_loadu_ps(&life_[i]);
+            const __m128 lp = _mm_cmpgt_ps(l, zero);
+            const __m128 q = clamp01v(_mm_div_ps(_mm_loadu_ps(&age_[i]), select(lp, l, one)));
+            t = select(lp, q, one);
+        }
+        const __m128i size = half(_mm_mul_ps(_mm_loadu_ps(&size_[i]), _mm_add_ps(s0, _mm_mul_ps(ds, t))));
+        const __m128i w = _mm_or_si128(size, _mm_slli_epi32(turn(_mm_loadu_ps(&rot_[i])), 16));
+        __m128 g[4] = {_mm_set1_ps(L.base[0]), _mm_set1_ps(L.base[1]), _mm_set1_ps(L.base[2]), _mm_set1_ps(L.base[3])};
+        for (const Look::Ramp& r : L.rgb) {
+            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(r.t0)), _mm_set1_ps(r.inv)));
+            for (int k = 0; k < 3; ++k) g[k] = _mm_add_ps(g[k], _mm_mul_ps(_mm_set1_ps(r.d[k]), u));
+        }
+        for (const Look::Ramp& r : L.alpha) {
+            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(r.t0)), _mm_set1_ps(r.inv)));
+            g[3] = _mm_add_ps(g[3], _mm_mul_ps(_mm_set1_ps(r.d[3]), u));
+        }
+        const __m128i cr = byte(_mm_mul_ps(_mm_loadu_ps(&cr_[i]), g[0]));
+        const __m128i cg = byte(_mm_mul_ps(_mm_loadu_ps(&cg_[i]), g[1]));
+        const __m128i cb = byte(_mm_mul_ps(_mm_loadu_ps(&cb_[i]), g[2]));
+        const __m128i ca = byte(_mm_mul_ps(_mm_loadu_ps(&ca_[i]), g[3]));
+        const __m128 c = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
+                                                      _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24))));
+        // Rows x y z w of the four particles, then each record's colour word after its w.
+        __m128 r0 = _mm_loadu_ps(&px_[i]), r1 = _mm_loadu_ps(&py_[i]), r2 = _mm_loadu_ps(&pz_[i]);
+        __m128 r3 = _mm_castsi128_ps(w);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        float* o = out + i * 5;
+        _mm_storeu_ps(o, r0);
+        _mm_storeu_ps(o + 4, _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r1), 4)), c));
+        const __m128 wc1 = _mm_shuffle_ps(r1, c, _MM_SHUFFLE(1, 1, 3, 3));
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(wc1, r2, _MM_SHUFFLE(1, 0, 2, 0)));
+        const __m128 cx3 = _mm_shuffle_ps(c, r3, _MM_SHUFFLE(0, 0, 2, 2));
+        _mm_storeu_ps(o + 12, _mm_shuffle_ps(r2, cx3, _MM_SHUFFLE(2, 0, 3, 2)));
+        const __m128 wc3 = _mm_shuffle_ps(r3, c, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm_storeu_ps(o + 16, _mm_shuffle_ps(r3, wc3, _MM_SHUFFLE(2, 0, 2, 1)));
+    }
+}
+#endif
 
 }  // namespace eng

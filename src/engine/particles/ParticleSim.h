@@ -21,6 +21,11 @@
 // the last one (swap-remove), so the order of the live particles depends on who died,
 // though never on anything but the seed, the parameters and the frame times.
 //
+// Draw data: one 20-byte record per particle in the form the GPU takes. Once an
+// emitter is drawn, each simulate() writes the records in the same pass that moves the
+// particles (only the fields that change: colour and size over lifetime, spin), and
+// collect() copies them out; an emitter nobody draws writes none.
+//
 // Limits: single-threaded; the emitter's scale is ignored; an emitter that teleports
 // while emitting per metre spawns along the jump (stop it first).
 #pragma once
@@ -119,10 +124,13 @@ public:
     const std::vector<Vec3>& recentDeaths() const { return deaths_; }
     /// Bursts (cycles of them included) that went off in the last simulate().
     int recentBursts() const { return burstsFired_; }
-    /// Appends the live particles in world space to `out`.
-    void collect(const ParticleParams& p, const Mat4& emitter, std::vector<ParticleVertex>& out) const;
+    /// Appends the live particles' draw records, in world space, to `out`. `p` must be
+    /// the parameters of the last simulate() (its colour and size over lifetime).
+    void collect(const ParticleParams& p, const Mat4& emitter, std::vector<PackedParticle>& out) const;
     /// Live particles.
     size_t count() const { return age_.size(); }
+    /// What collect()'s colour bytes are multiplied by: lit smoke may be brighter than white.
+    static float colorScale(const ParticleParams& p) { return p.blend == BlendMode::Additive ? 1.0f : 2.0f; }
     /// Position of live particle i (simulation space).
     Vec3 position(size_t i) const { return {px_[i], py_[i], pz_[i]}; }
     /// Live particle i, gathered from the arrays.
@@ -139,18 +147,44 @@ private:
         Vec3 vector(const Vec3& v) const { return x * v.x + y * v.y + z * v.z; }
     };
     static Pose poseOf(const Mat4& m);
+    // What the draw records are made from, kept to see when it changes.
+    struct Look {
+        struct Ramp { float t0, inv, d[4]; };  // a gradient segment: rise d over [t0, t0 + 1 / inv]
+        bool ready = false;
+        Gradient fade;
+        float s0 = 1, s1 = 1, thin = 1, rgbScale = 1;
+        bool rgbVaries = false, alphaVaries = false, sizeVaries = false;
+        float base[4] = {1, 1, 1, 1};  // the gradient's value at t = 0
+        std::vector<Ramp> rgb, alpha;
+    };
+    static constexpr size_t kChunk = 256;  // particles per pass of the fused loop (L1-sized)
+    static constexpr size_t kGroup = 16;   // deaths are looked for by groups of this many
     void reserveFor(const ParticleParams& p);
     void push(const Particle& q);
     void removeDead();
-    void integrateAll(float h, const ParticleParams& p);
-    void step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to);
+    void integrateAll(float h, const ParticleParams& p, bool draw);
+    void integrateRange(size_t b, size_t e, float h, const Vec3& accel, float damp);
+    bool prepareLook(const ParticleParams& p) const;
+    void drawRange(size_t b, size_t e, bool full) const;
+    void drawWhole(size_t b, size_t e) const;
+    void drawNewborns(const ParticleParams& p, size_t first);  // whole records, four particles at a time
+    void step(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to, bool last);
+    void emitStep(double h, const ParticleParams& p, const Pose& pose, const Vec3& from, const Vec3& to);
     void skip(double h, const ParticleParams& p);
     void spawn(const ParticleParams& p, const Pose& pose, const Vec3& origin, float preAge);
 
     Random rng_;
     // One array per quantity, all of count() elements.
     std::vector<float> px_, py_, pz_, vx_, vy_, vz_, rot_, spin_, age_, life_, size_;
-    std::vector<Color> color_;
+    std::vector<float> cr_, cg_, cb_, ca_;  // start colour
+    // Draw records, one per particle; a cache of the state, so collect() may fill it.
+    mutable std::vector<PackedParticle> draw_;
+    mutable Look look_;
+    mutable bool drawValid_ = true;  // every record matches its particle
+    mutable bool drawn_ = false;     // collected since the last simulate()
+    bool fusing_ = false;            // inside a simulate() that writes records
+    bool anySpin_ = false;           // some live particle has a spin
+    std::vector<uint32_t> deadGroups_;  // first index of each group with a death, ascending
     bool emitting_ = false;
     // Doubles: frame times summed over minutes must not drift (see ARCHITECTURE, pitfalls).
     double time_ = 0;       // emitting seconds since play

@@ -48,7 +48,7 @@ void ParticleSystem::stop(bool withChildren, bool clear) {
     sim_.stop(clear);
 }
 
-void ParticleSystem::collect(std::vector<ParticleVertex>& out) const {
+void ParticleSystem::collect(std::vector<PackedParticle>& out) const {
     sim_.collect(params, transform().localToWorld(), out);
 }
 

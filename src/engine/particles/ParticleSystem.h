@@ -89,7 +89,7 @@ public:
     /// Each new particle takes a colour drawn along this gradient.
     void setStartColor(const Gradient& g) { params.startColor = g; }
     const ParticleSim& sim() const { return sim_; }
-    void collect(std::vector<ParticleVertex>& out) const;
+    void collect(std::vector<PackedParticle>& out) const;
     /// Calls `f(params, sim)` for every sub-emitter simulation with live particles.
     template <class F>
     void forEachSub(F&& f) const {

@@ -92,7 +92,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
     }
     // One batch per blend mode and texture keeps draw calls few.
     std::map<std::pair<int, std::string>, size_t> batchOf;
-    auto batchFor = [&](const ParticleParams& p) -> std::vector<ParticleVertex>& {
+    auto batchFor = [&](const ParticleParams& p) -> std::vector<PackedParticle>& {
         auto key = std::make_pair(int(p.blend), p.texture);
         auto it = batchOf.find(key);
         if (it == batchOf.end()) {
@@ -100,6 +100,7 @@ RenderFrame gatherRenderFrame(World& w, int width, int height) {
             ParticleBatch b;
             b.blend = p.blend;
             b.texture = p.texture;
+            b.colorScale = ParticleSim::colorScale(p);
             f.particles.push_back(std::move(b));
         }
         return f.particles[it->second].particles;

@@ -48,7 +48,7 @@ ParticleBatch batch(BlendMode blend, std::string texture, std::vector<ParticleVe
     ParticleBatch b;
     b.blend = blend;
     b.texture = std::move(texture);
-    b.particles = std::move(ps);
+    b.particles.assign(ps.begin(), ps.end());
     return b;
 }
 

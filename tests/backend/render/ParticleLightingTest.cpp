@@ -33,7 +33,7 @@ ParticleBatch batchOf(BlendMode blend, std::string texture, std::vector<Particle
     ParticleBatch b;
     b.blend = blend;
     b.texture = std::move(texture);
-    b.particles = std::move(ps);
+    b.particles.assign(ps.begin(), ps.end());
     return b;
 }
 

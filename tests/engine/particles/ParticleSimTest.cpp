@@ -204,15 +204,81 @@ TEST(ParticleSim, CollectAppliesColourAndSizeOverLifetime) {
         ParticleSim s;
         s.emit(1, p, at({1, 2, 3}));
         for (int i = 0; i < c.frames; ++i) s.simulate(0.01f, p, Mat4::identity());
-        std::vector<ParticleVertex> out(1);  // collect appends
+        std::vector<PackedParticle> out(1);  // collect appends
         s.collect(p, Mat4::identity(), out);
         ASSERT_EQ(out.size(), 2u);
-        const ParticleVertex& v = out[1];
-        EXPECT_NEAR(v.color.a, c.alpha, 1e-4);
-        EXPECT_NEAR(v.color.r, 1, 1e-6);
-        EXPECT_NEAR(v.color.g, 0.5f, 1e-6);
-        EXPECT_NEAR(v.size, c.size, 1e-4);
-        EXPECT_TRUE(approxEqual(v.position, {1, 2, 3}));
+        // Colours are drawn as bytes and sizes as half floats.
+        const PackedParticle& v = out[1];
+        EXPECT_NEAR(v.color().a, c.alpha, 0.51 / 255);
+        EXPECT_EQ(v.rgba[0], 255);
+        EXPECT_EQ(v.rgba[1], 128);
+        EXPECT_NEAR(v.sizeValue(), c.size, c.size / 1024);
+        EXPECT_TRUE(approxEqual(v.position(), {1, 2, 3}));
+    }
+}
+
+TEST(ParticleSim, DrawRecordsMatchTheParticlesWhetherDrawnEveryFrameOrNot) {
+    // A drawn emitter writes its records while it moves the particles; one drawn only at
+    // the end makes them from the state. Both must give what each particle's own state
+    // packs to, for every field, through births, deaths, long frames and a changed look.
+    struct Case { const char* name; bool worldSpace; BlendMode blend; float density; };
+    const Case cases[] = {
+        {"world", true, BlendMode::Additive, 1},
+        {"local", false, BlendMode::Additive, 1},
+        {"thinned smoke", true, BlendMode::Alpha, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleParams p;
+        p.shape = EmitShape::Sphere;
+        p.worldSpace = c.worldSpace, p.blend = c.blend, p.density = c.density;
+        p.lifetimeMin = 0.2f, p.lifetimeMax = 1.3f;
+        p.sizeMin = 0.1f, p.sizeMax = 0.5f;
+        p.sizeOverLifetimeStart = 0.5f, p.sizeOverLifetimeEnd = 2;
+        p.startColor = Gradient::twoColor({1, 0.2f, 0, 1}, {0.3f, 1, 1, 0.6f});
+        p.colorOverLifetime.colorKeys = {{0, {1, 1, 1, 1}}, {0.7f, {1, 0.5f, 0.2f, 1}}};
+        p.colorOverLifetime.alphaKeys = {{0, 0}, {0.1f, 1}, {1, 0}};
+        p.startRotationRandom = 6.28f;
+        p.spinMin = -4, p.spinMax = 4;
+        p.gravity = 0.5f, p.drag = 0.2f;
+        p.emissionRate = 203;
+        p.bursts = {{0.2f, 37, 3, 0.3f}};
+        p.maxParticles = 5000;
+        ParticleSim every(9), once(9);
+        every.play(), once.play();
+        std::vector<PackedParticle> a, b;
+        for (int i = 0; i < 90; ++i) {
+            if (i == 60) p.colorOverLifetime.alphaKeys = {{0, 1}, {1, 0.2f}};
+            const float dt = i == 30 ? 0.35f : 1 / 60.0f;  // one frame of several steps
+            const Mat4 e = at({0, i * 0.05f, 0}, Quat::euler(0, float(i), 5));
+            every.simulate(dt, p, e), once.simulate(dt, p, e);
+            a.clear();
+            every.collect(p, e, a);
+        }
+        const Mat4 e = at({0, 89 * 0.05f, 0}, Quat::euler(0, 89, 5));
+        once.collect(p, e, b);
+        ASSERT_GT(a.size(), 50u);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(PackedParticle)), 0);
+        // Each record against its particle, packed the plain way (within a byte's rounding).
+        const float thin = c.density < 1 ? 1 / c.density : 1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Particle q = every.particle(i);
+            const float t = clamp01(q.age / q.lifetime);
+            ParticleVertex v;
+            v.position = c.worldSpace ? q.position : e.transformPoint(q.position);
+            v.size = q.startSize * (0.5f + 1.5f * t);
+            v.color = q.startColor * p.colorOverLifetime.evaluate(t);
+            v.color.a = 1 - std::pow(1 - v.color.a, thin);
+            const float k = 1 / ParticleSim::colorScale(p);  // smoke keeps room above white
+            v.color.r *= k, v.color.g *= k, v.color.b *= k;
+            v.rotation = q.rotation;
+            const PackedParticle want(v);
+            ASSERT_TRUE(approxEqual(a[i].position(), want.position())) << i;
+            ASSERT_EQ(a[i].size, want.size) << i;
+            ASSERT_EQ(a[i].rotLayer, want.rotLayer) << i;
+            for (int k = 0; k < 4; ++k) ASSERT_NEAR(a[i].rgba[k], want.rgba[k], 1) << i << " channel " << k;
+        }
     }
 }
 
@@ -314,10 +380,10 @@ TEST(ParticleSim, LocalSpaceParticlesFollowTheEmitter) {
         ParticleSim s;
         s.emit(1, p, Mat4::identity());
         run(s, p, 1, 1 / 60.0f);
-        std::vector<ParticleVertex> out;
+        std::vector<PackedParticle> out;
         s.collect(p, at({5, 0, 0}, Quat::angleAxis(90, Vec3::forward())), out);
         ASSERT_EQ(out.size(), 1u);
-        EXPECT_NEAR(distance(out[0].position, c.expected), 0, 1e-4);
+        EXPECT_NEAR(distance(out[0].position(), c.expected), 0, 1e-4);
     }
 }
 
@@ -448,9 +514,9 @@ TEST(ParticleSim, DensityThinsEmissionAndThickensAlphaPuffs) {
         s.play();
         run(s, p, 1.0, 1 / 60.0f);
         EXPECT_EQ(s.count(), c.expected);
-        std::vector<ParticleVertex> out;
+        std::vector<PackedParticle> out;
         s.collect(p, Mat4::identity(), out);
-        for (const ParticleVertex& v : out) ASSERT_NEAR(v.color.a, c.alpha, 1e-5);
+        for (const PackedParticle& v : out) ASSERT_NEAR(v.color().a, c.alpha, 0.5 / 255);
     }
 }
 

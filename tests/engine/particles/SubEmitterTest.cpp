@@ -53,11 +53,11 @@ TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
     // Half a second of flight: about 15 trail sparks, left along the path below the star.
     ASSERT_EQ(star->sim().particles().size(), 1u);
     float starY = star->sim().particles()[0].position.y;
-    std::vector<ParticleVertex> all;
+    std::vector<PackedParticle> all;
     for (auto& b : gatherRenderFrame(w, 64, 64).particles) all.insert(all.end(), b.particles.begin(), b.particles.end());
     int trailing = 0;
     for (auto& p : all)
-        if (p.position.y < starY - 0.05f) ++trailing;
+        if (p.y < starY - 0.05f) ++trailing;
     EXPECT_NEAR(trailing, 15, 2);
 
     for (int i = 0; i < 40; ++i) w.step(1.0 / 60);
@@ -68,7 +68,7 @@ TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
     int high = 0;
     for (auto& b : gatherRenderFrame(w, 64, 64).particles)
         for (auto& p : b.particles)
-            if (p.position.y > 9.5f) ++high;
+            if (p.y > 9.5f) ++high;
     EXPECT_GE(high, 5) << "death bursts at the death position";
 }
 
