@@ -13,6 +13,13 @@
 #include <emmintrin.h>
 #endif
 
+// The particle loops also come in an AVX2 build, picked at load time where the CPU has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define FW_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FW_VECTOR_CLONES
+#endif
+
 namespace eng {
 
 namespace {
@@ -227,46 +234,57 @@ void ParticleSim::emit(int n, const ParticleParams& p, const Mat4& emitter) {
     drawNewborns(p, first);
 }
 
-void ParticleSim::integrateRange(size_t b, size_t e, float h, const Vec3& accel, float damp) {
-    // The same rule as integrate(), one quantity at a time: straight loops over
-    // unaliased arrays, which the compiler turns into vector code.
+namespace {
+
+struct MoveArgs {
+    float *px, *py, *pz, *vx, *vy, *vz, *rot, *age;
+    const float *spin, *life;
+    bool spinning;
+};
+
+// The same rule as integrate(), one quantity at a time: straight loops over unaliased
+// arrays, which the compiler turns into vector code. Ageing and the test for deaths go
+// by groups, so the compaction looks only where one died.
+FW_VECTOR_CLONES void moveKernel(const MoveArgs& A, size_t b, size_t e, float h, Vec3 accel, float damp,
+                                 std::vector<uint32_t>& deadGroups, size_t group) {
+    const MoveArgs a = A;
     const size_t m = e - b;
-    auto axis = [&](float* __restrict pos, float* __restrict vel, float a) {
-        const float dv = a * h;
+    auto axis = [&](float* __restrict pos, float* __restrict vel, float acc) {
+        const float dv = acc * h;
         for (size_t i = 0; i < m; ++i) {
             const float v = (vel[i] + dv) * damp;
             vel[i] = v;
             pos[i] += v * h;
         }
     };
-    axis(px_.data() + b, vx_.data() + b, accel.x);
-    axis(py_.data() + b, vy_.data() + b, accel.y);
-    axis(pz_.data() + b, vz_.data() + b, accel.z);
-    if (anySpin_) {
-        float* __restrict rot = rot_.data() + b;
-        const float* __restrict spin = spin_.data() + b;
+    axis(a.px + b, a.vx + b, accel.x);
+    axis(a.py + b, a.vy + b, accel.y);
+    axis(a.pz + b, a.vz + b, accel.z);
+    if (a.spinning) {
+        float* __restrict rot = a.rot + b;
+        const float* __restrict spin = a.spin + b;
         for (size_t i = 0; i < m; ++i) rot[i] += spin[i] * h;
     }
-    // Ageing and the test for deaths by groups, so the compaction looks only where one died.
-    float* __restrict age = age_.data();
-    const float* __restrict life = life_.data();
-    size_t g = b;
-    for (; g + kGroup <= e; g += kGroup) {
+    float* __restrict age = a.age;
+    const float* __restrict life = a.life;
+    for (size_t g = b; g < e; g += group) {
+        const size_t ge = std::min(e, g + group);
         int died = 0;
-        for (size_t i = g; i < g + kGroup; ++i) {
-            const float a = age[i] + h;
-            age[i] = a;
-            died |= int(a >= life[i]);
+        for (size_t i = g; i < ge; ++i) {
+            const float x = age[i] + h;
+            age[i] = x;
+            died |= int(x >= life[i]);
         }
-        if (died) deadGroups_.push_back(uint32_t(g));
+        if (died) deadGroups.push_back(uint32_t(g));
     }
-    int died = 0;
-    for (size_t i = g; i < e; ++i) {
-        const float a = age[i] + h;
-        age[i] = a;
-        died |= int(a >= life[i]);
-    }
-    if (died) deadGroups_.push_back(uint32_t(g));
+}
+
+}  // namespace
+
+void ParticleSim::integrateRange(size_t b, size_t e, float h, const Vec3& accel, float damp) {
+    const MoveArgs a{px_.data(), py_.data(), pz_.data(), vx_.data(), vy_.data(), vz_.data(), rot_.data(),
+                     age_.data(), spin_.data(), life_.data(), anySpin_};
+    moveKernel(a, b, e, h, accel, damp, deadGroups_, kGroup);
 }
 
 void ParticleSim::integrateAll(float h, const ParticleParams& p, bool draw) {
@@ -277,8 +295,9 @@ void ParticleSim::integrateAll(float h, const ParticleParams& p, bool draw) {
     // Only the fields that change are written, unless the records are stale or their look changed.
     const bool full = prepareLook(p) || !drawValid_;
     // A chunk at a time, so the draw pass finds what the update wrote still in L1.
-    for (size_t b = 0; b < n; b += kChunk) {
-        const size_t e = std::min(n, b + kChunk);
+    const size_t span = draw ? kChunk : std::max<size_t>(n, 1);
+    for (size_t b = 0; b < n; b += span) {
+        const size_t e = std::min(n, b + span);
         integrateRange(b, e, h, accel, damp);
         if (draw) drawRange(b, e, full);
     }
@@ -531,7 +550,7 @@ void ParticleSim::drawRange(size_t b, size_t e, bool full) const {
     const Look& L = look_;
 #if defined(__SSE2__)
     // Whole records cost no more to store than the changing fields alone.
-    if (L.thin == 1.0f) {
+    if (L.thin == 1.0f && L.rgb.size() <= 8 && L.alpha.size() <= 8) {
         const size_t e4 = b + (e - b) / 4 * 4;
         drawWhole(b, e4);
         b = e4, full = true;
@@ -605,14 +624,27 @@ void ParticleSim::drawRange(size_t b, size_t e, bool full) const {
 }
 
 #if defined(__SSE2__)
-void ParticleSim::drawWhole(size_t b, size_t e) const {
-    // The same arithmetic as drawRange(), on four particles at once, and the five words of
-    // each record (x, y, z, size | turn << 16, rgba) stored as five vectors.
-    const Look& L = look_;
+namespace {
+
+struct WholeArgs {
+    const float *px, *py, *pz, *age, *life, *size, *rot, *cr, *cg, *cb, *ca;
+    float* out;
+    float s0, ds;
+    bool needT;
+    const float* base;
+    int nr, na;
+    const float *rt0, *rinv, *rd;  // rgb ramps: d as r, g, b per ramp
+    const float *at0, *ainv, *ad;
+};
+
+// The same arithmetic as drawRange(), on four particles at once, and the five words of
+// each record (x, y, z, size | turn << 16, rgba) stored as five vectors. Everything it
+// reads is in locals: the stores may alias anything.
+FW_VECTOR_CLONES void drawWholeKernel(const WholeArgs& A, size_t b, size_t e) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128i izero = _mm_setzero_si128();
     auto clamp01v = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, zero), one); };
-    auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+    auto select = [](__m128 m, __m128 x, __m128 y) { return _mm_or_ps(_mm_and_ps(m, x), _mm_andnot_ps(m, y)); };
     auto half = [&](__m128 f) {
         const __m128i x = _mm_castps_si128(f);
         const __m128i ex = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(x, 23), _mm_set1_epi32(0xff)), _mm_set1_epi32(112));
@@ -636,40 +668,42 @@ void ParticleSim::drawWhole(size_t b, size_t e) const {
     auto byte = [&](__m128 v) {
         return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamp01v(v), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
     };
-    const __m128 s0 = _mm_set1_ps(L.s0), ds = _mm_set1_ps(L.s1 - L.s0);
-    const bool needT = L.sizeVaries || L.rgbVaries || L.alphaVaries;
-    float* const out = reinterpret_cast<float*>(draw_.data());
-    static_assert(sizeof(PackedParticle) == 5 * sizeof(float), "five words a record");
+    const WholeArgs a = A;
+    const __m128 s0 = _mm_set1_ps(a.s0), ds = _mm_set1_ps(a.ds);
+    const __m128 base0 = _mm_set1_ps(a.base[0]), base1 = _mm_set1_ps(a.base[1]), base2 = _mm_set1_ps(a.base[2]),
+                 base3 = _mm_set1_ps(a.base[3]);
     for (size_t i = b; i < e; i += 4) {
         __m128 t = zero;
-        if (needT) {
-            const __m128 l = _mm_loadu_ps(&life_[i]);
+        if (a.needT) {
+            const __m128 l = _mm_loadu_ps(a.life + i);
             const __m128 lp = _mm_cmpgt_ps(l, zero);
-            const __m128 q = clamp01v(_mm_div_ps(_mm_loadu_ps(&age_[i]), select(lp, l, one)));
+            const __m128 q = clamp01v(_mm_div_ps(_mm_loadu_ps(a.age + i), select(lp, l, one)));
             t = select(lp, q, one);
         }
-        const __m128i size = half(_mm_mul_ps(_mm_loadu_ps(&size_[i]), _mm_add_ps(s0, _mm_mul_ps(ds, t))));
-        const __m128i w = _mm_or_si128(size, _mm_slli_epi32(turn(_mm_loadu_ps(&rot_[i])), 16));
-        __m128 g[4] = {_mm_set1_ps(L.base[0]), _mm_set1_ps(L.base[1]), _mm_set1_ps(L.base[2]), _mm_set1_ps(L.base[3])};
-        for (const Look::Ramp& r : L.rgb) {
-            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(r.t0)), _mm_set1_ps(r.inv)));
-            for (int k = 0; k < 3; ++k) g[k] = _mm_add_ps(g[k], _mm_mul_ps(_mm_set1_ps(r.d[k]), u));
+        const __m128i size = half(_mm_mul_ps(_mm_loadu_ps(a.size + i), _mm_add_ps(s0, _mm_mul_ps(ds, t))));
+        const __m128i w = _mm_or_si128(size, _mm_slli_epi32(turn(_mm_loadu_ps(a.rot + i)), 16));
+        __m128 g0 = base0, g1 = base1, g2 = base2, g3 = base3;
+        for (int r = 0; r < a.nr; ++r) {
+            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(a.rt0[r])), _mm_set1_ps(a.rinv[r])));
+            g0 = _mm_add_ps(g0, _mm_mul_ps(_mm_set1_ps(a.rd[3 * r]), u));
+            g1 = _mm_add_ps(g1, _mm_mul_ps(_mm_set1_ps(a.rd[3 * r + 1]), u));
+            g2 = _mm_add_ps(g2, _mm_mul_ps(_mm_set1_ps(a.rd[3 * r + 2]), u));
         }
-        for (const Look::Ramp& r : L.alpha) {
-            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(r.t0)), _mm_set1_ps(r.inv)));
-            g[3] = _mm_add_ps(g[3], _mm_mul_ps(_mm_set1_ps(r.d[3]), u));
+        for (int r = 0; r < a.na; ++r) {
+            const __m128 u = clamp01v(_mm_mul_ps(_mm_sub_ps(t, _mm_set1_ps(a.at0[r])), _mm_set1_ps(a.ainv[r])));
+            g3 = _mm_add_ps(g3, _mm_mul_ps(_mm_set1_ps(a.ad[r]), u));
         }
-        const __m128i cr = byte(_mm_mul_ps(_mm_loadu_ps(&cr_[i]), g[0]));
-        const __m128i cg = byte(_mm_mul_ps(_mm_loadu_ps(&cg_[i]), g[1]));
-        const __m128i cb = byte(_mm_mul_ps(_mm_loadu_ps(&cb_[i]), g[2]));
-        const __m128i ca = byte(_mm_mul_ps(_mm_loadu_ps(&ca_[i]), g[3]));
+        const __m128i cr = byte(_mm_mul_ps(_mm_loadu_ps(a.cr + i), g0));
+        const __m128i cg = byte(_mm_mul_ps(_mm_loadu_ps(a.cg + i), g1));
+        const __m128i cb = byte(_mm_mul_ps(_mm_loadu_ps(a.cb + i), g2));
+        const __m128i ca = byte(_mm_mul_ps(_mm_loadu_ps(a.ca + i), g3));
         const __m128 c = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
                                                       _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24))));
         // Rows x y z w of the four particles, then each record's colour word after its w.
-        __m128 r0 = _mm_loadu_ps(&px_[i]), r1 = _mm_loadu_ps(&py_[i]), r2 = _mm_loadu_ps(&pz_[i]);
+        __m128 r0 = _mm_loadu_ps(a.px + i), r1 = _mm_loadu_ps(a.py + i), r2 = _mm_loadu_ps(a.pz + i);
         __m128 r3 = _mm_castsi128_ps(w);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        float* o = out + i * 5;
+        float* o = a.out + i * 5;
         _mm_storeu_ps(o, r0);
         _mm_storeu_ps(o + 4, _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r1), 4)), c));
         const __m128 wc1 = _mm_shuffle_ps(r1, c, _MM_SHUFFLE(1, 1, 3, 3));
@@ -679,6 +713,29 @@ void ParticleSim::drawWhole(size_t b, size_t e) const {
         const __m128 wc3 = _mm_shuffle_ps(r3, c, _MM_SHUFFLE(3, 3, 3, 3));
         _mm_storeu_ps(o + 16, _mm_shuffle_ps(r3, wc3, _MM_SHUFFLE(2, 0, 2, 1)));
     }
+}
+
+}  // namespace
+
+void ParticleSim::drawWhole(size_t b, size_t e) const {
+    const Look& L = look_;
+    constexpr int kMax = 8;
+    float rt0[kMax], rinv[kMax], rd[3 * kMax], at0[kMax], ainv[kMax], ad[kMax];
+    const int nr = int(std::min<size_t>(L.rgb.size(), kMax)), na = int(std::min<size_t>(L.alpha.size(), kMax));
+    if (size_t(nr) < L.rgb.size() || size_t(na) < L.alpha.size()) {
+        drawRange(b, e, true);  // a gradient of many keys: the plain loops
+        return;
+    }
+    for (int r = 0; r < nr; ++r)
+        rt0[r] = L.rgb[r].t0, rinv[r] = L.rgb[r].inv, rd[3 * r] = L.rgb[r].d[0], rd[3 * r + 1] = L.rgb[r].d[1],
+        rd[3 * r + 2] = L.rgb[r].d[2];
+    for (int r = 0; r < na; ++r) at0[r] = L.alpha[r].t0, ainv[r] = L.alpha[r].inv, ad[r] = L.alpha[r].d[3];
+    static_assert(sizeof(PackedParticle) == 5 * sizeof(float), "five words a record");
+    const WholeArgs args{px_.data(), py_.data(), pz_.data(), age_.data(), life_.data(), size_.data(), rot_.data(),
+                         cr_.data(), cg_.data(), cb_.data(), ca_.data(), reinterpret_cast<float*>(draw_.data()),
+                         L.s0, L.s1 - L.s0, L.sizeVaries || L.rgbVaries || L.alphaVaries, L.base, nr, na,
+                         rt0, rinv, rd, at0, ainv, ad};
+    drawWholeKernel(args, b, e);
 }
 #endif
 
