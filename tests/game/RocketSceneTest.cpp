@@ -150,13 +150,13 @@ Near nearPoint(eng::World& w, const eng::Vec3& p, float radius) {
         if (l.type == eng::LightInfo::Type::Point && eng::distance(l.position, p) < radius)
             n.light = std::max(n.light, l.intensity);
     for (const eng::ParticleBatch& b : f.particles)
-        for (const eng::ParticleVertex& v : b.particles) {
-            const float d = eng::distance(v.position, p);
+        for (const eng::PackedParticle& v : b.particles) {
+            const float d = eng::distance(v.position(), p);
             if (d > radius) continue;
             if (b.blend == eng::BlendMode::Additive) {
                 ++n.sparks;
                 n.reach = std::max(n.reach, d);
-            } else if (v.size > 0.8f) {
+            } else if (v.sizeValue() > 0.8f) {
                 ++n.puffs;
             }
         }

@@ -12,9 +12,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#include <immintrin.h>
+#define FW_HAVE_AVX2 1
+#else
+#define FW_HAVE_AVX2 0
+#endif
 
 // The particle loops also come in an AVX2 build, picked at load time where the CPU has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#if FW_HAVE_AVX2
 #define FW_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FW_VECTOR_CLONES
@@ -637,10 +643,24 @@ struct WholeArgs {
     const float *at0, *ainv, *ad;
 };
 
+// Four records from their words as rows (x, y, z, size | turn << 16, rgba of four
+// particles): a transpose of the first four, each record's colour after its w.
+inline void storeRecords(float* o, __m128 r0, __m128 r1, __m128 r2, __m128 r3, __m128 c) {
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(o, r0);
+    _mm_storeu_ps(o + 4, _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r1), 4)), c));
+    const __m128 wc1 = _mm_shuffle_ps(r1, c, _MM_SHUFFLE(1, 1, 3, 3));
+    _mm_storeu_ps(o + 8, _mm_shuffle_ps(wc1, r2, _MM_SHUFFLE(1, 0, 2, 0)));
+    const __m128 cx3 = _mm_shuffle_ps(c, r3, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_storeu_ps(o + 12, _mm_shuffle_ps(r2, cx3, _MM_SHUFFLE(2, 0, 3, 2)));
+    const __m128 wc3 = _mm_shuffle_ps(r3, c, _MM_SHUFFLE(3, 3, 3, 3));
+    _mm_storeu_ps(o + 16, _mm_shuffle_ps(r3, wc3, _MM_SHUFFLE(2, 0, 2, 1)));
+}
+
 // The same arithmetic as drawRange(), on four particles at once, and the five words of
 // each record (x, y, z, size | turn << 16, rgba) stored as five vectors. Everything it
 // reads is in locals: the stores may alias anything.
-FW_VECTOR_CLONES void drawWholeKernel(const WholeArgs& A, size_t b, size_t e) {
+void drawWholeKernel(const WholeArgs& A, size_t b, size_t e) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128i izero = _mm_setzero_si128();
     auto clamp01v = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, zero), one); };
@@ -699,22 +719,92 @@ FW_VECTOR_CLONES void drawWholeKernel(const WholeArgs& A, size_t b, size_t e) {
         const __m128i ca = byte(_mm_mul_ps(_mm_loadu_ps(a.ca + i), g3));
         const __m128 c = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(cr, _mm_slli_epi32(cg, 8)),
                                                       _mm_or_si128(_mm_slli_epi32(cb, 16), _mm_slli_epi32(ca, 24))));
-        // Rows x y z w of the four particles, then each record's colour word after its w.
-        __m128 r0 = _mm_loadu_ps(a.px + i), r1 = _mm_loadu_ps(a.py + i), r2 = _mm_loadu_ps(a.pz + i);
-        __m128 r3 = _mm_castsi128_ps(w);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        float* o = a.out + i * 5;
-        _mm_storeu_ps(o, r0);
-        _mm_storeu_ps(o + 4, _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(r1), 4)), c));
-        const __m128 wc1 = _mm_shuffle_ps(r1, c, _MM_SHUFFLE(1, 1, 3, 3));
-        _mm_storeu_ps(o + 8, _mm_shuffle_ps(wc1, r2, _MM_SHUFFLE(1, 0, 2, 0)));
-        const __m128 cx3 = _mm_shuffle_ps(c, r3, _MM_SHUFFLE(0, 0, 2, 2));
-        _mm_storeu_ps(o + 12, _mm_shuffle_ps(r2, cx3, _MM_SHUFFLE(2, 0, 3, 2)));
-        const __m128 wc3 = _mm_shuffle_ps(r3, c, _MM_SHUFFLE(3, 3, 3, 3));
-        _mm_storeu_ps(o + 16, _mm_shuffle_ps(r3, wc3, _MM_SHUFFLE(2, 0, 2, 1)));
+        storeRecords(a.out + i * 5, _mm_loadu_ps(a.px + i), _mm_loadu_ps(a.py + i), _mm_loadu_ps(a.pz + i),
+                     _mm_castsi128_ps(w), c);
     }
 }
 
+
+#if FW_HAVE_AVX2
+#define FW_AVX2 __attribute__((target("avx2"), always_inline)) inline
+FW_AVX2 __m256 clamp01x8(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)); }
+FW_AVX2 __m256 selectx8(__m256 m, __m256 x, __m256 y) { return _mm256_or_ps(_mm256_and_ps(m, x), _mm256_andnot_ps(m, y)); }
+FW_AVX2 __m256i halfx8(__m256 f) {
+    const __m256i x = _mm256_castps_si256(f);
+    const __m256i ex =
+        _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(x, 23), _mm256_set1_epi32(0xff)), _mm256_set1_epi32(112));
+    const __m256i pos = _mm256_cmpgt_epi32(ex, _mm256_setzero_si256());
+    __m256i h = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(ex, pos), 10),
+                                _mm256_srli_epi32(_mm256_and_si256(x, _mm256_set1_epi32(0x7fffff)), 13));
+    h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_srli_epi32(x, 12), _mm256_set1_epi32(1)));
+    const __m256i big = _mm256_cmpgt_epi32(h, _mm256_set1_epi32(0x7bff));
+    h = _mm256_or_si256(_mm256_and_si256(big, _mm256_set1_epi32(0x7bff)), _mm256_andnot_si256(big, h));
+    return _mm256_and_si256(h, _mm256_and_si256(pos, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_GT_OQ))));
+}
+FW_AVX2 __m256i turnx8(__m256 r) {
+    __m256 t = _mm256_mul_ps(r, _mm256_set1_ps(1.0f / 6.28318530717958647692f));
+    const __m256 lim = _mm256_set1_ps(8388608.0f);
+    t = _mm256_and_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, _mm256_sub_ps(_mm256_setzero_ps(), lim), _CMP_GE_OS),
+                                       _mm256_cmp_ps(t, lim, _CMP_LE_OS)));
+    __m256 fl = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(t));
+    fl = _mm256_sub_ps(fl, _mm256_and_ps(_mm256_cmp_ps(fl, t, _CMP_GT_OS), _mm256_set1_ps(1.0f)));
+    const __m256 w = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, fl), _mm256_set1_ps(4096.0f)), _mm256_set1_ps(0.5f));
+    return _mm256_and_si256(_mm256_cvttps_epi32(w), _mm256_set1_epi32(4095));
+}
+FW_AVX2 __m256i bytex8(__m256 v) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamp01x8(v), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// drawWholeKernel eight particles at a time: the same operations lane by lane.
+__attribute__((target("avx2"))) void drawWholeKernel8(const WholeArgs& A, size_t b, size_t e) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const WholeArgs a = A;
+    const __m256 s0 = _mm256_set1_ps(a.s0), ds = _mm256_set1_ps(a.ds);
+    const __m256 base0 = _mm256_set1_ps(a.base[0]), base1 = _mm256_set1_ps(a.base[1]), base2 = _mm256_set1_ps(a.base[2]),
+                 base3 = _mm256_set1_ps(a.base[3]);
+    for (size_t i = b; i < e; i += 8) {
+        __m256 t = zero;
+        if (a.needT) {
+            const __m256 l = _mm256_loadu_ps(a.life + i);
+            const __m256 lp = _mm256_cmp_ps(l, zero, _CMP_GT_OQ);
+            const __m256 q = clamp01x8(_mm256_div_ps(_mm256_loadu_ps(a.age + i), selectx8(lp, l, one)));
+            t = selectx8(lp, q, one);
+        }
+        const __m256i size = halfx8(_mm256_mul_ps(_mm256_loadu_ps(a.size + i), _mm256_add_ps(s0, _mm256_mul_ps(ds, t))));
+        const __m256i w = _mm256_or_si256(size, _mm256_slli_epi32(turnx8(_mm256_loadu_ps(a.rot + i)), 16));
+        __m256 g0 = base0, g1 = base1, g2 = base2, g3 = base3;
+        for (int r = 0; r < a.nr; ++r) {
+            const __m256 u =
+                clamp01x8(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_set1_ps(a.rt0[r])), _mm256_set1_ps(a.rinv[r])));
+            g0 = _mm256_add_ps(g0, _mm256_mul_ps(_mm256_set1_ps(a.rd[3 * r]), u));
+            g1 = _mm256_add_ps(g1, _mm256_mul_ps(_mm256_set1_ps(a.rd[3 * r + 1]), u));
+            g2 = _mm256_add_ps(g2, _mm256_mul_ps(_mm256_set1_ps(a.rd[3 * r + 2]), u));
+        }
+        for (int r = 0; r < a.na; ++r) {
+            const __m256 u =
+                clamp01x8(_mm256_mul_ps(_mm256_sub_ps(t, _mm256_set1_ps(a.at0[r])), _mm256_set1_ps(a.ainv[r])));
+            g3 = _mm256_add_ps(g3, _mm256_mul_ps(_mm256_set1_ps(a.ad[r]), u));
+        }
+        const __m256i cr = bytex8(_mm256_mul_ps(_mm256_loadu_ps(a.cr + i), g0));
+        const __m256i cg = bytex8(_mm256_mul_ps(_mm256_loadu_ps(a.cg + i), g1));
+        const __m256i cb = bytex8(_mm256_mul_ps(_mm256_loadu_ps(a.cb + i), g2));
+        const __m256i ca = bytex8(_mm256_mul_ps(_mm256_loadu_ps(a.ca + i), g3));
+        const __m256 c = _mm256_castsi256_ps(_mm256_or_si256(
+            _mm256_or_si256(cr, _mm256_slli_epi32(cg, 8)), _mm256_or_si256(_mm256_slli_epi32(cb, 16), _mm256_slli_epi32(ca, 24))));
+        const __m256 x = _mm256_loadu_ps(a.px + i), y = _mm256_loadu_ps(a.py + i), z = _mm256_loadu_ps(a.pz + i);
+        const __m256 wf = _mm256_castsi256_ps(w);
+        storeRecords(a.out + i * 5, _mm256_castps256_ps128(x), _mm256_castps256_ps128(y), _mm256_castps256_ps128(z),
+                     _mm256_castps256_ps128(wf), _mm256_castps256_ps128(c));
+        storeRecords(a.out + i * 5 + 20, _mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1),
+                     _mm256_extractf128_ps(z, 1), _mm256_extractf128_ps(wf, 1), _mm256_extractf128_ps(c, 1));
+    }
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 }  // namespace
 
 void ParticleSim::drawWhole(size_t b, size_t e) const {
@@ -735,6 +825,13 @@ void ParticleSim::drawWhole(size_t b, size_t e) const {
                          cr_.data(), cg_.data(), cb_.data(), ca_.data(), reinterpret_cast<float*>(draw_.data()),
                          L.s0, L.s1 - L.s0, L.sizeVaries || L.rgbVaries || L.alphaVaries, L.base, nr, na,
                          rt0, rinv, rd, at0, ainv, ad};
+#if FW_HAVE_AVX2
+    if (haveAvx2()) {
+        const size_t e8 = b + (e - b) / 8 * 8;
+        drawWholeKernel8(args, b, e8);
+        b = e8;
+    }
+#endif
     drawWholeKernel(args, b, e);
 }
 #endif
