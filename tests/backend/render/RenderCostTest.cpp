@@ -116,7 +116,7 @@ TEST_F(RenderCost, SmallSparksDrawAsPointsAndLookAsTheirQuadsDo) {
         for (size_t i = 0; i < 10; ++i) {
             SCOPED_TRACE("\"" + b.texture + "\" " + std::to_string(i));
             int x = 0, y = 0;
-            ASSERT_TRUE(rtest::toPixel(f, b.particles[i].position, x, y));
+            ASSERT_TRUE(rtest::toPixel(f, b.particles[i].position(), x, y));
             const double p = rtest::meanRgb(points, x - 2, y - 2, x + 3, y + 3).lum();
             const double q = rtest::meanRgb(quads, x - 2, y - 2, x + 3, y + 3).lum();
             EXPECT_NEAR(p, q, 0.2 * q + 2);
