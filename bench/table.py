@@ -108,12 +108,20 @@ NOTES = """
   mask), some 15 ms at 1280 × 720 on two threads; with the full-size composite it keeps
   the medium preset above 8 ms.
 - Not met, start-up: the scene load no longer waits for clips (a source told to play a
-  clip that is not made yet plays it whole once it is). What is left is the EGL or GL
-  context and program links (60–100 ms under load) and the first frame (165–185 ms),
-  mostly llvmpipe compiling the mesh and UI programs. Peak memory: the heap peaks near
-  59 MB (31 MB inside llvmpipe, 11.6 MB of clip samples, 8 MB for the UI atlas on both
-  sides, 9 MB of targets); the rest of the peak is mapped libraries (LLVM) and compiled
-  shader code, so the 100 MB target needs a lighter context, not smaller assets.
+  clip that is not made yet plays it whole once it is); mip levels are made on the CPU
+  and the low preset's upscale is drawn, because llvmpipe compiles its own blit
+  programs on first use and keeps them out of the shader cache (about 120 and 40 ms of
+  the first frame); the ground texture is made in four bands (104 to 30 ms); headless,
+  the context and programs are made beside the scene load; in a window no sound is
+  made before the first frame. What is left: opening the display and context (the
+  probe's own cost, 55–90 ms) and the first frame's draws, each new program and state
+  a shader variant that llvmpipe builds as LLVM IR before it finds the compiled code in
+  its cache (about 10 ms each, a dozen in the first frame). A program binary cache of
+  our own would not help: llvmpipe offers one binary format only with its shader cache
+  on, and the binary holds no compiled code. Peak memory: LLVM's mapped code is 45 MB
+  in the bare probe and 55 MB in the game; the heap peaks near 50 MB (Mesa's compiled
+  programs and targets, the UI atlas on both sides, clip samples), so the 100 MB
+  target needs a lighter context, not smaller assets.
 - The glow and tone mapping at low (the finale's busiest frame, 540 × 960, two
   rasteriser threads, one process alternating the variants frame by frame, load 41–45):
   the old bilinear upscale 23.0–25.9 ms, the tone-mapped composite without glow
