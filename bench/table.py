@@ -103,10 +103,12 @@ NOTES = """
   each way and the finale's 279 tubes are 14 k triangles instead of 36 k. What is left
   of the finale's busiest frame at low on two threads (CPU ms, before the tubes and the
   composite at render size): meshes 11 (the ground 1 of them), smoke 5, sparks 4, the
-  glow and composite 13 of 32. The empty stage's frame carries the first-run guide:
-  about three screens of blended UI at full size (a full-screen dim under the guide's
-  mask), some 15 ms at 1280 × 720 on two threads; with the full-size composite it keeps
-  the medium preset above 8 ms.
+  glow and composite 13 of 32; since then the tubes have 8 sides (11.6 k mesh
+  triangles in that frame), and on two threads the composite and its full-size upscale
+  are still its largest pass, about 7 ms. The empty stage's frame carries the menu and
+  the first-run guide: their two dims over the whole screen go into the composite and
+  the rest of the UI draws plain colour without a texture read, so about one screen of
+  blending is left; the medium preset's glow starts at a quarter size in three levels.
 - Not met, start-up: the scene load no longer waits for clips (a source told to play a
   clip that is not made yet plays it whole once it is); mip levels are made on the CPU
   and the low preset's upscale is drawn, because llvmpipe compiles its own blit
