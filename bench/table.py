@@ -106,9 +106,9 @@ NOTES = """
   glow and composite 13 of 32; since then the tubes have 8 sides (11.6 k mesh
   triangles in that frame), and on two threads the composite and its full-size upscale
   are still its largest pass, about 7 ms. The empty stage's frame carries the menu and
-  the first-run guide: their two dims over the whole screen go into the composite and
-  the rest of the UI draws plain colour without a texture read, so about one screen of
-  blending is left; the medium preset's glow starts at a quarter size in three levels.
+  the first-run guide: their two dims over the whole screen go into the composite, so
+  about one screen of blended UI is left (its large plain runs read no texture); the
+  medium preset's glow starts at a quarter size in three levels.
 - Not met, start-up: the scene load no longer waits for clips (a source told to play a
   clip that is not made yet plays it whole once it is); mip levels are made on the CPU
   and the low preset's upscale is drawn, because llvmpipe compiles its own blit
