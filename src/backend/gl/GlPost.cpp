@@ -66,7 +66,15 @@ const char* kUpFragment = "in vec2 vUv;\n"
                           "uniform sampler2D uSrc;\n"
                           "uniform vec2 uTexel;\n"
                           "uniform float uWeight;\n" FW_FOUR_TAPS R"(
-void main() { fragColor = vec4(fourTaps(uSrc, vUv, uTexel) * uWeight, 1.0); }
+void main() {
+    vec2 d = uTexel;
+    vec3 c = 4.0 * texture(uSrc, vUv).rgb;
+    c += 2.0 * (texture(uSrc, vUv + vec2(d.x, 0.0)).rgb + texture(uSrc, vUv - vec2(d.x, 0.0)).rgb +
+                texture(uSrc, vUv + vec2(0.0, d.y)).rgb + texture(uSrc, vUv - vec2(0.0, d.y)).rgb);
+    c += texture(uSrc, vUv + d).rgb + texture(uSrc, vUv - d).rgb +
+         texture(uSrc, vUv + vec2(d.x, -d.y)).rgb + texture(uSrc, vUv + vec2(-d.x, d.y)).rgb;
+    fragColor = vec4(c * (uWeight / 16.0), 1.0);
+}
 )";
 
 const char* kCompositeFragment = R"(in vec2 vUv;
@@ -85,7 +93,12 @@ float dimHere() {
 const float kKnee = 0.6;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
-    if (uStrength > 0.0) c += uStrength * texture(uBloom, vUv).rgb;
+    if (uStrength > 0.0) {
+        // Rolled off towards one: a flash far above the threshold widens into a soft
+        // halo instead of a plateau of white the shape of the wide levels' texels.
+        vec3 b = uStrength * texture(uBloom, vUv).rgb;
+        c += b / (1.0 + max(b.r, max(b.g, b.b)));
+    }
     c = max(c * uExposure, vec3(0.0));
     // The curve on the brightest channel keeps the hue: a dense red burst stays red.
     // Only far above white does light burn towards white.
