@@ -72,6 +72,27 @@ TEST_F(PostChain, BrightSparkGlowsBeyondItsSpriteOnlyWithBloom) {
     EXPECT_GT(lit.at(W / 2, H / 2).lum(), 200) << "the spark itself still burns";
 }
 
+TEST_F(PostChain, AFlashFarAboveTheThresholdGlowsRoundAndSoft) {
+    // A bang's flash: glow sprites stacked many times over white. The wide levels'
+    // texels must not show as a square plateau of white round it.
+    RenderFrame sky = rtest::frameFrom(W, H, kCamera);
+    RenderFrame f = sky;
+    f.particles.push_back(sparks("glow", std::vector<Vec3>(10, Vec3{0, 0, 0}), 0.6f, {1, 0.95f, 0.85f, 1}));
+    renderer->setQuality(withBloom(5));
+    Image lit = draw(f), dark = draw(sky);
+    auto lift = [&](int dx, int dy) { return lit.at(W / 2 + dx, H / 2 + dy).lum() - dark.at(W / 2 + dx, H / 2 + dy).lum(); };
+    // The sprite ends about 13 px out.
+    EXPECT_LT(lit.at(W / 2 + 26, H / 2).lum(), 225) << "a halo past the sprite, not a plateau of white";
+    for (int r : {50, 66}) {
+        SCOPED_TRACE(r);
+        int d = int(std::lround(r / std::sqrt(2.0)));
+        double axis = (lift(r, 0) + lift(-r, 0) + lift(0, r) + lift(0, -r)) / 4;
+        double diagonal = (lift(d, d) + lift(-d, d) + lift(d, -d) + lift(-d, -d)) / 4;
+        EXPECT_GT(axis, 20.0) << "the glow reaches out";
+        EXPECT_LT(std::fabs(diagonal - axis), 0.08 * axis + 2) << "as far along a diagonal as along an axis";
+    }
+}
+
 TEST_F(PostChain, DaySkyDoesNotBloom) {
     // The day sky is bright but under the day threshold: with and without bloom alike.
     RenderFrame f = rtest::frameFrom(W, H, kCamera, {-20, 0, 0});
