@@ -28,8 +28,8 @@ fi
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 jobs=${FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Warnings are errors in the native builds; clang sees a few more here, which stay warnings.
-emcmake cmake -S "$here" -B "$here/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_WERROR=OFF > /dev/null
+# Warnings are errors here as in the native builds.
+emcmake cmake -S "$here" -B "$here/build/web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFW_WERROR=ON > /dev/null
 cmake --build "$here/build/web" -j "$jobs"
 
 if [ "$mode" = test ]; then

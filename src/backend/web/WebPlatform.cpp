@@ -29,7 +29,7 @@ EM_JS(void, pageEndedJs, (int code), { if (Module.fwEnded) Module.fwEnded(code);
 EM_JS(char*, unmaskedRendererJs, (), {
     var gl = typeof GLctx !== 'undefined' ? GLctx : null;
     var ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
-    var name = ext ? String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || '') : '';
+    var name = ext ? String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || "") : "";
     var n = lengthBytesUTF8(name) + 1, p = _malloc(n);
     stringToUTF8(name, p, n);
     return p;
