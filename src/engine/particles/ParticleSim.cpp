@@ -251,8 +251,10 @@ struct MoveArgs {
 // The same rule as integrate(), one quantity at a time: straight loops over unaliased
 // arrays, which the compiler turns into vector code. Ageing and the test for deaths go
 // by groups, so the compaction looks only where one died.
+constexpr size_t kGroup = 16;  // deaths are looked for by groups of this many
+
 FW_VECTOR_CLONES void moveKernel(const MoveArgs& A, size_t b, size_t e, float h, Vec3 accel, float damp,
-                                 std::vector<uint32_t>& deadGroups, size_t group) {
+                                 std::vector<uint32_t>& deadGroups) {
     const MoveArgs a = A;
     const size_t m = e - b;
     auto axis = [&](float* __restrict pos, float* __restrict vel, float acc) {
@@ -273,8 +275,7 @@ FW_VECTOR_CLONES void moveKernel(const MoveArgs& A, size_t b, size_t e, float h,
     }
     float* __restrict age = a.age;
     const float* __restrict life = a.life;
-    for (size_t g = b; g < e; g += group) {
-        const size_t ge = std::min(e, g + group);
+    auto ageGroup = [&](size_t g, size_t ge) {
         int died = 0;
         for (size_t i = g; i < ge; ++i) {
             const float x = age[i] + h;
@@ -282,7 +283,10 @@ FW_VECTOR_CLONES void moveKernel(const MoveArgs& A, size_t b, size_t e, float h,
             died |= int(x >= life[i]);
         }
         if (died) deadGroups.push_back(uint32_t(g));
-    }
+    };
+    size_t g = b;
+    for (; g + kGroup <= e; g += kGroup) ageGroup(g, g + kGroup);  // a fixed count: straight vector code
+    if (g < e) ageGroup(g, e);
 }
 
 }  // namespace
@@ -290,7 +294,7 @@ FW_VECTOR_CLONES void moveKernel(const MoveArgs& A, size_t b, size_t e, float h,
 void ParticleSim::integrateRange(size_t b, size_t e, float h, const Vec3& accel, float damp) {
     const MoveArgs a{px_.data(), py_.data(), pz_.data(), vx_.data(), vy_.data(), vz_.data(), rot_.data(),
                      age_.data(), spin_.data(), life_.data(), anySpin_};
-    moveKernel(a, b, e, h, accel, damp, deadGroups_, kGroup);
+    moveKernel(a, b, e, h, accel, damp, deadGroups_);
 }
 
 void ParticleSim::integrateAll(float h, const ParticleParams& p, bool draw) {

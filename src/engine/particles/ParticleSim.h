@@ -158,7 +158,6 @@ private:
         std::vector<Ramp> rgb, alpha;
     };
     static constexpr size_t kChunk = 256;  // particles per pass of the fused loop (L1-sized)
-    static constexpr size_t kGroup = 16;   // deaths are looked for by groups of this many
     void reserveFor(const ParticleParams& p);
     void push(const Particle& q);
     void removeDead();
