@@ -136,10 +136,12 @@ NOTES = """
   low preset, to its first frame and exit (median of five), in the same run. The page
   makes its clips on the main thread (no threads there) and compiles its shaders in
   SwiftShader.
-- Row 2: both sides run the same steady sphere show on one thread; Irrlicht's side is
-  its null-driver `drawAll` (`bench/peers/IrrlichtShow.cpp`). Most of our frame is writing the
-  draw data; getting near 10× would need colour, size and position worked out on the
-  GPU from spawn data.
+- Row 2: both sides run the same steady sphere show on one thread, down to the draw
+  data in the form each uploads: Irrlicht's null-driver `drawAll` builds its quads
+  (`bench/peers/IrrlichtShow.cpp`); ours writes the 20-byte records the renderer copies
+  as they are, in the pass that moves the particles (eight at a time with AVX2). What
+  is left is moving some 80 bytes a particle a frame; near 10× would need colour, size
+  and position worked out on the GPU from spawn data.
 - Row 5: both sides raise the count by half a level, then halve the gap three times,
   until the mean frame over 2 s passes 1/55 s (`bench/peers/fireworks_js.mjs`,
   playwright-core driving the chromium on PATH). Both draw light added to black: the
