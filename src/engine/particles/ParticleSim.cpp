@@ -219,6 +219,7 @@ void ParticleSim::spawn(const ParticleParams& p, const Pose& pose, const Vec3& o
 
 void ParticleSim::drawNewborns(const ParticleParams& p, size_t first) {
     // Outside simulate(): records are kept up to date only while they all are.
+    if (!drawValid_) return;
     if (prepareLook(p)) drawValid_ = false;
     if (drawValid_ && count() > first) drawRange(first, count(), true);
 }
@@ -303,7 +304,7 @@ void ParticleSim::integrateAll(float h, const ParticleParams& p, bool draw) {
     const size_t n = count();
     deadGroups_.clear();
     // Only the fields that change are written, unless the records are stale or their look changed.
-    const bool full = prepareLook(p) || !drawValid_;
+    const bool full = draw && (prepareLook(p) || !drawValid_);
     // A chunk at a time, so the draw pass finds what the update wrote still in L1.
     const size_t span = draw ? kChunk : std::max<size_t>(n, 1);
     for (size_t b = 0; b < n; b += span) {
