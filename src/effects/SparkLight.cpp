@@ -4,18 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/Random.h"
 #include "engine/scene/World.h"
-
-namespace {
-uint32_t mix32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-}  // namespace
 
 eng::ParticleSystem* SparkLight::source() const {
     if (eng::ParticleSystem* e = emitter.get()) return e;
@@ -28,8 +18,8 @@ float SparkLight::currentIntensity() const {
     float steady = intensity * level_;
     if (steady > 0 && flicker > 0) {
         auto index = uint32_t(int64_t(std::floor(clock_ * std::max(flickerRate, 0.0f))));
-        uint32_t h = mix32(mix32(uint32_t(serial()) ^ 0x85ebca6bU) + index);
-        steady *= 1 - std::clamp(flicker, 0.0f, 1.0f) * float(h >> 8) * (1.0f / 16777216.0f);
+        float dip = eng::hash01(eng::hash32(uint32_t(serial()) ^ 0x85ebca6bU) + index);
+        steady *= 1 - std::clamp(flicker, 0.0f, 1.0f) * dip;
     }
     float burst = 0;
     if (flash > 0 && flashAge_ < flashTime) {

@@ -14,6 +14,7 @@
 #include "engine/assets/MeshLibrary.h"
 #include "engine/assets/TextureLibrary.h"
 #include "engine/math/Mathf.h"
+#include "engine/math/Random.h"
 #ifdef __EMSCRIPTEN__
 #include "backend/web/WebPlatform.h"
 #endif
@@ -65,15 +66,6 @@ void normalMatrix(const eng::Mat4& model, float out[9]) {
         for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.at(c, r);
 }
 
-uint32_t hash(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-float h01(uint32_t x) { return float(hash(x) >> 8) * (1.0f / 16777216.0f); }
 
 /// A layer of the particle array: the named texture resampled (bilinear, clamped).
 void resampleLayer(const eng::TextureData& d, uint8_t* out) {
@@ -323,11 +315,11 @@ void GlRenderer::buildSky() {
     // on every run.
     std::vector<float> stars;
     for (uint32_t i = 0; starCount_ < kStars; ++i) {
-        float y = h01(i * 4 + 0x9e3779b9u) * 2 - 1;
+        float y = eng::hash01(i * 4 + 0x9e3779b9u) * 2 - 1;
         if (y < -0.02f) continue;
-        float phi = h01(i * 4 + 1) * 2 * eng::kPi;
+        float phi = eng::hash01(i * 4 + 1) * 2 * eng::kPi;
         float r = std::sqrt(std::max(0.0f, 1 - y * y));
-        stars.insert(stars.end(), {r * std::cos(phi), y, r * std::sin(phi), h01(i * 4 + 2)});
+        stars.insert(stars.end(), {r * std::cos(phi), y, r * std::sin(phi), eng::hash01(i * 4 + 2)});
         ++starCount_;
     }
     stars.insert(stars.end(), {0, 1, 0, 2});  // the moon: its direction comes per frame

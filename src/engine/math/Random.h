@@ -41,6 +41,19 @@ private:
     uint32_t s_[4];
 };
 
+/// A stateless, well-mixed hash of 32 bits: for draws that must come out the same
+/// whatever order or rate they are asked for in (a light's dips, a star field).
+inline uint32_t hash32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+/// hash32 as a float in [0, 1).
+inline float hash01(uint32_t x) { return float(hash32(x) >> 8) * (1.0f / 16777216.0f); }
+
 /// The engine-wide source the game draws from; reseeded by the application.
 Random& random();
 

@@ -4,24 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/Random.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/World.h"
 
 namespace eng {
-
-namespace {
-
-uint32_t mix32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
-}  // namespace
 
 Light* LightFlash::light() const {
     return getComponent<Light>();
@@ -48,8 +36,7 @@ float LightFlash::intensityAt(float t) const {
     auto index = uint32_t(int64_t(std::floor(t * std::max(flickerRate, 0.0f))));
     // The first window never dips: every flash opens at its full peak.
     if (depth > 0 && index > 0) {
-        uint32_t h = mix32(mix32(uint32_t(serial()) ^ 0x9e3779b9U) + index);
-        float dip = float(h >> 8) * (1.0f / 16777216.0f);
+        float dip = hash01(hash32(uint32_t(serial()) ^ 0x9e3779b9U) + index);
         env *= 1 - depth * dip;
     }
     return std::max(env, 0.0f) * peakIntensity;
