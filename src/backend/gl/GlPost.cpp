@@ -84,12 +84,7 @@ uniform sampler2D uBloom;
 uniform float uStrength;
 uniform float uExposure;
 uniform vec4 uCover;
-uniform vec4 uDimHole;  // the dim's hole in output pixels: x0, y0, x1, y1
-uniform float uDim;     // what the dim leaves of the light outside its hole
-float dimHere() {
-    vec2 p = gl_FragCoord.xy;
-    return p.x > uDimHole.x && p.x < uDimHole.z && p.y > uDimHole.y && p.y < uDimHole.w ? 1.0 : uDim;
-}
+)" FW_GLSL_DIM_AT R"(
 const float kKnee = 0.6;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
@@ -105,7 +100,7 @@ void main() {
     float m = max(c.r, max(c.g, c.b));
     float t = m <= kKnee ? m : kKnee + (1.0 - kKnee) * (1.0 - exp(-(m - kKnee) / (1.0 - kKnee)));
     c = mix(c * (t / max(m, 1e-5)), vec3(t), clamp((m - 2.0) * 0.05, 0.0, 0.5));
-    c = mix(c, uCover.rgb, uCover.a) * dimHere();
+    c = mix(c, uCover.rgb, uCover.a) * dimAt(gl_FragCoord.xy);
     // Interleaved gradient noise, half a step either way: smooth skies stay smooth in bytes.
     float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     fragColor = vec4(c + (n - 0.5) / 255.0, 1.0);
@@ -118,13 +113,8 @@ void main() {
 const char* kCopyFragment = R"(in vec2 vUv;
 out vec4 fragColor;
 uniform sampler2D uSrc;
-uniform vec4 uDimHole;  // the dim's hole in output pixels: x0, y0, x1, y1
-uniform float uDim;     // what the dim leaves of the light outside its hole
-float dimHere() {
-    vec2 p = gl_FragCoord.xy;
-    return p.x > uDimHole.x && p.x < uDimHole.z && p.y > uDimHole.y && p.y < uDimHole.w ? 1.0 : uDim;
-}
-void main() { fragColor = vec4(texture(uSrc, vUv).rgb * dimHere(), 1.0); }
+)" FW_GLSL_DIM_AT R"(
+void main() { fragColor = vec4(texture(uSrc, vUv).rgb * dimAt(gl_FragCoord.xy), 1.0); }
 )";
 
 void linearClamp() {

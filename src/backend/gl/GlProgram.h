@@ -25,6 +25,16 @@ inline constexpr const char* kGlslHeader =
 inline constexpr const char* kGlslHeader = "#version 330 core\n";
 #endif
 
+/// GLSL shared by the passes that lay a dim over the whole screen but one hole (the
+/// first-run guide's): dimAt(p) is 1 inside the hole, given in output pixels
+/// (x0, y0, x1, y1), and uDim, what the dim leaves of the light, outside it.
+#define FW_GLSL_DIM_AT                                                                            \
+    "uniform float uDim;\n"                                                                       \
+    "uniform vec4 uDimHole;\n"                                                                    \
+    "float dimAt(vec2 p) {\n"                                                                     \
+    "    return p.x > uDimHole.x && p.x < uDimHole.z && p.y > uDimHole.y && p.y < uDimHole.w ? 1.0 : uDim;\n" \
+    "}\n"
+
 /// Compiles both stages and links them; 0 with the compiler's or linker's log in
 /// *error when either fails. The stages are deleted once linked.
 GLuint linkProgram(const char* vertexSource, const char* fragmentSource, std::string* error);

@@ -41,12 +41,11 @@ in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vClip;
 uniform sampler2D uAtlas;
-uniform float uDim;     // 1, or under a dim drawn elsewhere: what it leaves outside its hole
-uniform vec4 uDimHole;
 out vec4 fragColor;
+)" FW_GLSL_DIM_AT R"(  // uDim is 1 unless a dim is drawn elsewhere
 void main() {
     vec2 q = gl_FragCoord.xy;
-    float dim = q.x > uDimHole.x && q.x < uDimHole.z && q.y > uDimHole.y && q.y < uDimHole.w ? 1.0 : uDim;
+    float dim = dimAt(q);
 #if PLAIN
     fragColor = vColor;
 #else
