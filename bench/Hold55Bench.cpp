@@ -32,6 +32,11 @@ constexpr int kW = 540, kH = 960;
 constexpr int kFrames = 120;  // a level's measured frames
 
 struct Spray {
+    /// Where the spray stands: 40 m ahead of the frame's camera and 8 m up.
+    static eng::Vec3 inView(const eng::RenderFrame& f) {
+        const eng::Vec3 fwd{f.view.at(2, 0), f.view.at(2, 1), f.view.at(2, 2)};
+        return f.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0};
+    }
     eng::ParticleParams p;
     eng::ParticleSim sim{9};
     eng::Mat4 at;
@@ -95,8 +100,7 @@ void BM_Hold55(benchmark::State& st) {
     const bool onStage = st.range(0) == 1;
     r->skipPasses(onStage ? 0 : kNoSky);
     const eng::RenderFrame empty = eng::gatherRenderFrame(stage.world, kW, kH);
-    const eng::Vec3 fwd{empty.view.at(2, 0), empty.view.at(2, 1), empty.view.at(2, 2)};
-    const eng::Vec3 centre = empty.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0};
+    const eng::Vec3 centre = Spray::inView(empty);
     const double budget = 1.0 / 55;
     // Mean seconds a frame with n live particles; `live` gets the mean count.
     auto level = [&](int n, double* live) {
@@ -172,8 +176,7 @@ void BM_Hold55Frame(benchmark::State& st) {
     r->skipPasses(kNoSky | unsigned(st.range(1)));
     r->setPointSprites(st.range(2) == 0);
     eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
-    const eng::Vec3 fwd{f.view.at(2, 0), f.view.at(2, 1), f.view.at(2, 2)};
-    Spray spray(int(st.range(0)), f.cameraPosition + fwd * 40 + eng::Vec3{0, 8, 0});
+    Spray spray(int(st.range(0)), Spray::inView(f));
     toBlack(f);
     eng::ParticleBatch sparks;
     sparks.texture = "spark";
