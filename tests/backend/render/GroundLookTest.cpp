@@ -25,10 +25,7 @@ protected:
     Chroma groundUnder(Color light) {
         RenderFrame f = rtest::frameFrom(W, H, {0, 2, -5}, {30, 0, 0});
         f.ambient = {0.01f, 0.01f, 0.01f, 1};
-        MeshDraw g;
-        g.mesh = "plane";
-        g.model = Mat4::trs({0, 0, 0}, Quat::identity(), {4, 1, 4});
-        g.color = {1, 1, 1, 1};
+        MeshDraw g = rtest::groundTile({1, 1, 1, 1});
         g.texture = "ground";
         g.textureScale = {10, 10};
         g.specular = 0.03f;

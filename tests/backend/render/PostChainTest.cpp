@@ -254,12 +254,7 @@ TEST_F(LightPool, ColouredBurstLightsTheGroundNearNeutralWithASoftEdge) {
     rtest::glowOff(*renderer);
     RenderFrame f = rtest::frameFrom(W, H, {0, 3, -6}, {30, 0, 0});
     f.ambient = {0, 0, 0, 1};
-    MeshDraw ground;
-    ground.mesh = "plane";
-    ground.model = Mat4::trs({0, 0, 0}, Quat::identity(), {4, 1, 4});
-    ground.color = {0.5f, 0.5f, 0.5f, 1};
-    ground.specular = 0;
-    f.meshes.push_back(ground);
+    f.meshes.push_back(rtest::groundTile({0.5f, 0.5f, 0.5f, 1}));
     LightInfo burst;
     burst.type = LightInfo::Type::Point;
     burst.position = {0, 1, 0};
@@ -304,12 +299,7 @@ TEST_F(LightPool, BySunlightABurstBarelyLightsTheGround) {
             sun.color = {1, 0.95f, 0.86f, 1};
             f.lights.push_back(sun);
         }
-        MeshDraw ground;
-        ground.mesh = "plane";
-        ground.model = Mat4::trs({0, 0, 0}, Quat::identity(), {4, 1, 4});
-        ground.color = {0.15f, 0.15f, 0.14f, 1};
-        ground.specular = 0;
-        f.meshes.push_back(ground);
+        f.meshes.push_back(rtest::groundTile({0.15f, 0.15f, 0.14f, 1}));
         int px = 0, py = 0;
         EXPECT_TRUE(rtest::toPixel(f, {0, 0, 0}, px, py));
         const int before = draw(f).at(px, py).lum();

@@ -74,6 +74,16 @@ inline Rgb meanRgb(const Image& img, int x0, int y0, int x1, int y1) {
     return {int(r / n), int(g / n), int(b / n)};
 }
 
+/// A patch of matt ground at y = 0 in colour c: the stage's plane scaled to a 4 m tile.
+inline eng::MeshDraw groundTile(eng::Color c) {
+    eng::MeshDraw g;
+    g.mesh = "plane";
+    g.model = eng::Mat4::trs({0, 0, 0}, eng::Quat::identity(), {4, 1, 4});
+    g.color = c;
+    g.specular = 0;
+    return g;
+}
+
 /// The tests' renderer setting (high, 4x MSAA) without the glow, for probes of exact
 /// colours that light spreading from elsewhere in the frame would blur.
 inline void glowOff(backend::Renderer& r) {
