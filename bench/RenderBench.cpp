@@ -127,7 +127,8 @@ void render(benchmark::State& st, const eng::RenderFrame& f, eng::Quality q, uns
     st.counters["draw_calls"] = s.drawCalls;
     st.counters["particle_draws"] = s.particleDraws;
     st.counters["particles"] = s.particles;
-    st.counters["bytes_per_particle"] = s.particles ? double(s.particleBytes) / s.particles : 0;
+    st.counters["bytes_per_particle"] = s.particlesDrawn ? double(s.particleBytes) / s.particlesDrawn : 0;
+    st.counters["particles_drawn"] = s.particlesDrawn;
     st.counters["lp_threads"] = lpThreads();
     st.counters["meshes"] = s.meshes;
     double tris = 0;
@@ -212,3 +213,4 @@ BENCHMARK(BM_RenderPasses)
 
 }  // namespace
 }  // namespace bench
+

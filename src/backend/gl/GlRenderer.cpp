@@ -808,19 +808,45 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     if (total == 0) return;
     if (layersDirty_) buildParticleArray();
 
+    // What the camera cannot see is left out before upload: on a software rasteriser
+    // every sprite costs its vertex work and set-up even when it is clipped whole, and a
+    // show round the camera keeps most of its particles out of a portrait frame. A
+    // sprite faces the camera, so all of it lies at its centre's depth; it goes when it
+    // is behind the eye or wholly past one side, with its turned corners and a pixel
+    // to spare.
+    const eng::Mat4 viewProj = f.projection * f.view;
+    const float spanX = 0.7072f * std::abs(f.projection.at(0, 0)), spanY = 0.7072f * std::abs(f.projection.at(1, 1));
+    const float marginX = 2.0f / float(std::max(sceneW_, 1)), marginY = 2.0f / float(std::max(sceneH_, 1));
+    auto visible = [&](const PackedParticle& q, float& w) {
+        w = viewProj.at(3, 0) * q.x + viewProj.at(3, 1) * q.y + viewProj.at(3, 2) * q.z + viewProj.at(3, 3);
+        if (w <= 0) return false;
+        const float size = q.sizeValue();
+        const float x = viewProj.at(0, 0) * q.x + viewProj.at(0, 1) * q.y + viewProj.at(0, 2) * q.z + viewProj.at(0, 3);
+        const float y = viewProj.at(1, 0) * q.x + viewProj.at(1, 1) * q.y + viewProj.at(1, 2) * q.z + viewProj.at(1, 3);
+        const float rx = size * spanX + marginX * w, ry = size * spanY + marginY * w;
+        return std::abs(x) <= w + rx && std::abs(y) <= w + ry;
+    };
+
     // Alpha particles of every batch far to near, ties in frame order.
     sortKeys_.clear();
+    size_t additiveCount = 0;
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];
-        if (b.blend == eng::BlendMode::Additive) continue;
+        if (b.blend == eng::BlendMode::Additive) {
+            additiveCount += b.particles.size();
+            continue;
+        }
+        float w = 0;
         for (size_t k = 0; k < b.particles.size(); ++k)
-            sortKeys_.emplace_back(viewDepth(f.view, b.particles[k].position()), (uint64_t(i) << 32) | uint64_t(k));
+            if (visible(b.particles[k], w))
+                sortKeys_.emplace_back(viewDepth(f.view, b.particles[k].position()), (uint64_t(i) << 32) | uint64_t(k));
     }
     std::sort(sortKeys_.begin(), sortKeys_.end(), [](const auto& a, const auto& c) {
         return a.first != c.first ? a.first > c.first : a.second < c.second;
     });
+    alphaCount = sortKeys_.size();
 
-    auto* out = static_cast<PackedParticle*>(particleBuffer_.map(total * sizeof(PackedParticle)));
+    auto* out = static_cast<PackedParticle*>(particleBuffer_.map((alphaCount + additiveCount) * sizeof(PackedParticle)));
     if (!out) return;
     auto layerBits = [](int layer) { return uint16_t(uint32_t(layer) << 12); };
     // Smoke takes its light here, once per puff; additive particles are light themselves.
@@ -837,27 +863,28 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
         q.rotLayer |= layerBits(layerOf[bi]);
         *out++ = q;
     }
-    // Additive sprites: points from the front, quads from the back. Behind the camera
-    // counts as small; the point is culled whole, as the quad would be.
+    // Additive sprites: points from the front, quads from the back; what is left
+    // between them is not drawn.
     const float pointMax = pointSpriteMax();
-    const eng::Mat4 viewProj = f.projection * f.view;
     const float pixels = f.projection.at(1, 1) * 0.5f * float(sceneH_);  // per unit of size at depth 1
-    PackedParticle *front = out, *back = out + (total - alphaCount);
+    PackedParticle *front = out, *const end = out + additiveCount, *back = end;
     for (size_t i = 0; i < f.particles.size(); ++i) {
         const eng::ParticleBatch& b = f.particles[i];
         if (b.blend != eng::BlendMode::Additive) continue;
         const uint16_t bits = layerBits(layerOf[i]);
         for (PackedParticle q : b.particles) {
-            const float w = viewProj.at(3, 0) * q.x + viewProj.at(3, 1) * q.y + viewProj.at(3, 2) * q.z + viewProj.at(3, 3);
-            const bool point = pointSprites_ && pointMax > 0 && (w <= 0 || q.sizeValue() * pixels <= pointMax * w);
+            float w = 0;
+            if (!visible(q, w)) continue;
+            const bool point = pointSprites_ && pointMax > 0 && q.sizeValue() * pixels <= pointMax * w;
             q.rotLayer |= bits;
             *(point ? front++ : --back) = q;
         }
     }
-    const size_t pointCount = size_t(front - out);
+    const size_t pointCount = size_t(front - out), quadCount = size_t(end - back);
     particleBuffer_.unmap();
     stats_.particles = int(total);
-    stats_.particleBytes = total * sizeof(PackedParticle);
+    stats_.particlesDrawn = int(alphaCount + pointCount + quadCount);
+    stats_.particleBytes = size_t(stats_.particlesDrawn) * sizeof(PackedParticle);
 
     glUseProgram(particle_.id);
     glUniformMatrix4fv(particle_.loc("uView"), 1, GL_FALSE, f.view.m);
@@ -923,7 +950,7 @@ void GlRenderer::drawParticles(const eng::RenderFrame& f) {
     }
     if (!(skip_ & SparkPass)) {
         draw(alphaCount, pointCount, true, false, true);
-        draw(alphaCount + pointCount, total - alphaCount - pointCount, true, false);
+        draw(alphaCount + additiveCount - quadCount, quadCount, true, false);
     }
     glBindVertexArray(emptyVao_);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);

@@ -23,6 +23,7 @@ struct RenderStats {
     int drawCalls = 0;
     int meshes = 0;
     int particles = 0;
+    int particlesDrawn = 0;    // of those, the ones in view, uploaded and drawn
     int particleDraws = 0;     // draw calls of all the particles together
     size_t particleBytes = 0;  // bytes of particle data uploaded
     int pointLights = 0;       // point and spot lights shading the meshes

@@ -128,6 +128,48 @@ TEST_F(RenderCost, SmallSparksDrawAsPointsAndLookAsTheirQuadsDo) {
         }
 }
 
+TEST_F(RenderCost, SpritesOutOfViewAreLeftOutAndTheFrameStaysTheSame) {
+    // The camera at z -6 sees about 5.2 m either side and 3.5 m up and down at z 0.
+    RenderFrame seen = busyFrame();
+    ParticleVertex edge;  // centred outside, wide enough to reach in: kept
+    edge.position = {5.6f, 0, 0};
+    edge.size = 3;
+    edge.color = {0.3f, 0.6f, 1, 1};
+    seen.particles[0].particles.push_back(edge);
+    edge.position = {0, 4.4f, 0};
+    edge.color = {0.6f, 0.6f, 0.6f, 0.8f};
+    seen.particles.back().particles.push_back(edge);  // a smoke puff over the top edge
+    size_t inView = 0;
+    for (const ParticleBatch& b : seen.particles) inView += b.particles.size();
+
+    RenderFrame all = seen;
+    const Vec3 away[] = {{30, 0, 0}, {-30, 0, 0}, {0, 30, 0}, {0, -30, 0}, {0, 0, -20}, {8, 0, 1}};
+    size_t total = inView;
+    for (ParticleBatch& b : all.particles)
+        for (const Vec3& p : away) {
+            ParticleVertex v;
+            v.position = p;
+            v.size = b.blend == BlendMode::Alpha ? 1.0f : 0.3f;
+            v.color = {1, 1, 1, 1};
+            b.particles.push_back(v);
+            ++total;
+        }
+    const Image expected = draw(seen);
+    EXPECT_EQ(renderer->stats().particlesDrawn, int(inView));
+    const Image got = draw(all);
+    const backend::RenderStats s = renderer->stats();
+    EXPECT_EQ(s.particles, int(total));
+    EXPECT_EQ(s.particlesDrawn, int(inView)) << "only what the view holds is uploaded";
+    EXPECT_EQ(s.particleBytes, inView * 20);
+    EXPECT_TRUE(got.rgba == expected.rgba);
+    // The wide sprites centred outside still light the edges they reach.
+    const Image bare = draw(rtest::frameFrom(W, H, {0, 0, -6}));
+    int x = 0, y = 0;
+    ASSERT_TRUE(rtest::toPixel(seen, {4.9f, 0, 0}, x, y));
+    x = std::clamp(x, 3, W - 4);
+    EXPECT_GT(rtest::meanRgb(got, x - 3, y - 3, x + 4, y + 4).lum(), rtest::meanRgb(bare, x - 3, y - 3, x + 4, y + 4).lum() + 20);
+}
+
 TEST_F(RenderCost, MeshesOfOneShapeAndLookShareADraw) {
     RenderFrame f = busyFrame();
     f.particles.clear();
