@@ -106,8 +106,12 @@ NOTES = """
   of the finale's busiest frame at low on two threads (CPU ms, before the tubes and the
   composite at render size): meshes 11 (the ground 1 of them), smoke 5, sparks 4, the
   glow and composite 13 of 32; since then the tubes have 8 sides (11.6 k mesh
-  triangles in that frame), and on two threads the composite and its full-size upscale
-  are still its largest pass, about 7 ms. The empty stage's frame carries the menu and
+  triangles in that frame). The portrait camera sees about a tenth of the finale's
+  particles, and llvmpipe paid the vertex work and set-up of every one it then clipped:
+  sprites out of view are now left out before upload, which took about 3 ms off that
+  frame on two threads (passes timed alternately frame by frame, one process: post
+  chain 5 ms of 11.6, of it the full-size upscale 2.4; meshes 3, the ground 1.3 of
+  them; smoke 2.2; sparks 0.8). The empty stage's frame carries the menu and
   the first-run guide: their two dims over the whole screen go into the composite, so
   about one screen of blended UI is left (its large plain runs read no texture); the
   medium preset's glow starts at a quarter size in three levels.
@@ -235,7 +239,8 @@ def main():
             row("4", f"finale's busiest frame, 540×960 low, {threads}",
                 f"{fr:.1f} ms render + {sim:.2f} ms simulation = {1000 / total:.0f} fps",
                 "≥ 55 fps with 2 threads" if met is not None else "", met,
-                f"{b.get('particles', 0) / 1000:.0f} k particles at the low preset's densities")
+                f"{b.get('particles', 0) / 1000:.0f} k particles at the low preset's densities, "
+                f"{b.get('particles_drawn', 0) / 1000:.1f} k of them in view and drawn")
     # 5. the largest count at 55 fps against fireworks-js
     js = find(r, "BM_FireworksJsHold55")
     black, staged = find(r2, "BM_Hold55/0"), find(r2, "BM_Hold55/1")
