@@ -133,6 +133,8 @@ public:
     static float colorScale(const ParticleParams& p) { return p.blend == BlendMode::Additive ? 1.0f : 2.0f; }
     /// Position of live particle i (simulation space).
     Vec3 position(size_t i) const { return {px_[i], py_[i], pz_[i]}; }
+    /// Velocity of live particle i (simulation space, per second).
+    Vec3 velocity(size_t i) const { return {vx_[i], vy_[i], vz_[i]}; }
     /// Live particle i, gathered from the arrays.
     Particle particle(size_t i) const;
     /// Every live particle, gathered (a copy: for tests and tools, not per frame).

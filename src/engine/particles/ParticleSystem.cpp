@@ -62,8 +62,14 @@ void ParticleSystem::simulateSubs(float dt) {
             trailAccum_ += double(trailRate) * dt * double(live) * double(t->params.density);
             int n = int(trailAccum_);
             trailAccum_ -= n;
-            // Spread the births over the sparks, so every spark sheds at the same rate.
-            for (int i = 0; i < n; ++i) trailSim_.emitAt(1, t->params, toWorld(sim_.position(size_t(i) * live / size_t(n))));
+            // Spread the births over the sparks, so every spark sheds at the same rate,
+            // and along each spark's last step: born where it stood at the end of the
+            // step, a fast spark's trail would come out in clumps a step apart.
+            for (int i = 0; i < n; ++i) {
+                const size_t at = size_t(i) * live, k = at / size_t(n);
+                const float back = float(at % size_t(n)) / float(n) * dt;
+                trailSim_.emitAt(1, t->params, toWorld(sim_.position(k) - sim_.velocity(k) * back));
+            }
         }
         trailSim_.simulate(dt, t->params, Mat4::identity());
     }

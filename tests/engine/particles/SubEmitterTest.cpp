@@ -1,6 +1,7 @@
 // Sub-emitters and burst sounds of the particle emitter component, through the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/audio/AudioSystem.h"
@@ -70,6 +71,34 @@ TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
         for (auto& p : b.particles)
             if (p.y > 9.5f) ++high;
     EXPECT_GE(high, 5) << "death bursts at the death position";
+}
+
+TEST(SubEmitters, AFastSparksTrailIsEvenNotClumpedAFrameStepApart) {
+    World w;
+    ParticleSystem* trail = emitter(w, "Trail", true);
+    trail->params.lifetimeMin = trail->params.lifetimeMax = 5;
+    trail->params.speedMin = trail->params.speedMax = 0;
+    ParticleSystem* star = emitter(w, "Star");
+    star->params.bursts = {{0, 1, 1, 0.01f}};
+    star->params.lifetimeMin = star->params.lifetimeMax = 2;
+    star->params.speedMin = star->params.speedMax = 60;  // a metre a frame
+    star->trail = trail;
+    star->trailRate = 240;  // four births a frame
+    w.step(1.0 / 60);
+    star->play();
+    for (int i = 0; i < 20; ++i) w.step(1.0 / 60);
+
+    ASSERT_EQ(star->sim().particles().size(), 1u);
+    const float starY = star->sim().particles()[0].position.y;
+    std::vector<float> ys;
+    for (auto& b : gatherRenderFrame(w, 64, 64).particles)
+        for (auto& p : b.particles)
+            if (p.y < starY - 1e-3f) ys.push_back(p.y);
+    ASSERT_GE(ys.size(), 60u);
+    std::sort(ys.begin(), ys.end());
+    float widest = 0;
+    for (size_t i = 1; i < ys.size(); ++i) widest = std::max(widest, ys[i] - ys[i - 1]);
+    EXPECT_LT(widest, 0.5f) << "births spread along each step, a quarter metre apart";
 }
 
 TEST(SubEmitters, EachBurstPlaysItsSoundOnceWhereTheEmitterIs) {
