@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders every catalogue firework at its best moment (1280x720 unless SIZE says
-# otherwise) into docs/shots/ or OUT, as the player sees it: picked on the empty stage,
+# otherwise) into build/shots/ or OUT, as the player sees it: picked on the empty stage,
 # tapped, watched from the camera rig. The moment is searched in each firework's window
 # of frames: small frames every 4th frame, then every frame round the best of those,
 # each scored by contact_sheet.py --best. The flash of a firecracker lasts a few frames,
@@ -107,7 +107,7 @@ if [[ $sheets == 1 ]]; then
   exit 0
 fi
 
-out=${OUT:-$here/docs/shots}
+out=${OUT:-$here/build/shots}
 mkdir -p "$out"
 while read -r id name file from to; do
   if [[ -n ${ONLY:-} && " $ONLY " != *" $id "* ]]; then continue; fi
