@@ -123,7 +123,7 @@ void BM_Hold55(benchmark::State& st) {
             count += double(spray.sim.count());
         }
         *live = count / kFrames;
-        if (std::getenv("FW_BENCH_VERBOSE")) std::fprintf(stderr, "hold55: %d particles, %.1f ms\n", n, total / kFrames * 1000);
+        if (std::getenv("FW_BENCH_VERBOSE")) std::fprintf(stderr, "hold55: %d particles, %.1f ms, drawn %d of %d\n", n, total / kFrames * 1000, r->stats().particlesDrawn, r->stats().particles);
         return total / kFrames;
     };
     double bestLive = 0, bestMs = 0;
