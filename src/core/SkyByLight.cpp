@@ -8,4 +8,5 @@ void SkyByLight::apply(bool day) {
     rs.ambient = day ? dayAmbient : nightAmbient;
     rs.clearColor = day ? dayClearColor : nightClearColor;
     rs.fogDensity = day ? dayFogDensity : nightFogDensity;
+    if (eng::Light* l = nightLight.get()) l->object().setActive(!day);
 }

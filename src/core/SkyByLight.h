@@ -5,6 +5,7 @@
 // set-up's half of the change, so a light switched any other way moves the sky too.
 #pragma once
 #include "engine/math/Color.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldVisitor.h"
 
@@ -18,6 +19,10 @@ public:
     // Day air is hazier: far scenery pales into the sky; night air keeps it a silhouette.
     float dayFogDensity = 0.006f;
     float nightFogDensity = 0.006f;
+    // Lit by night only: the sky's faint light on the camera's side, so what stands on
+    // the stage is seen before it burns (the moon lights it from behind). Keep it
+    // dimmer than the moon: the sky draws its disc where the strongest light comes from.
+    eng::Ref<eng::Light> nightLight;
 
     template <class V>
     void fields(V& v) {
@@ -27,6 +32,7 @@ public:
         v("nightClearColor", nightClearColor);
         v("dayFogDensity", dayFogDensity);
         v("nightFogDensity", nightFogDensity);
+        v("nightLight", nightLight);
     }
 
     void onEnable() override { apply(true); }

@@ -220,7 +220,8 @@ TEST_F(UIControllerTest, TheLayoutButtonRaisesACopyAndInstallOrCancelEndsIt) {
 
 TEST_F(UIControllerTest, SkyButtonsSwitchTheLightAndTheSkyFollowsIt) {
     eng::loadSceneText(w, R"({"objects": [
-      {"name": "Sun", "active": false, "components": {"Light": {}, "SkyByLight": {}}},
+      {"name": "Sun", "active": false, "components": {"Light": {}, "SkyByLight": {"nightLight": "Fill"}}},
+      {"name": "Fill", "components": {"Light": {}}},
       {"name": "GM", "components": {"MainController": {"spotLight": "Sun"}}},
       {"name": "ToDay", "components": {"Button": {}}}, {"name": "ToNight", "active": false, "components": {"Button": {}}},
       {"name": "UI", "components": {"UIController": {"btn_skyboxToDay": "ToDay", "btn_skyboxToNight": "ToNight"}}}
@@ -233,12 +234,14 @@ TEST_F(UIControllerTest, SkyButtonsSwitchTheLightAndTheSkyFollowsIt) {
     EXPECT_TRUE(shown("ToNight"));
     EXPECT_FALSE(w.renderSettings().nightSky) << "day sky";
     EXPECT_GT(w.renderSettings().ambient.r, 0.3f);
+    EXPECT_FALSE(shown("Fill")) << "the night's fill light is off by day";
     ui().ChangleSkyboxToNight();
     EXPECT_FALSE(shown("Sun"));
     EXPECT_TRUE(shown("ToDay"));
     EXPECT_FALSE(shown("ToNight"));
     EXPECT_TRUE(w.renderSettings().nightSky) << "night sky with stars";
     EXPECT_LT(w.renderSettings().ambient.r, 0.2f);
+    EXPECT_TRUE(shown("Fill"));
 }
 
 // Held for exactly 4 s the dialog stays shut; any longer opens it. Time scale plays no part.
