@@ -86,13 +86,16 @@ uniform float uExposure;
 uniform vec4 uCover;
 )" FW_GLSL_DIM_AT R"(
 const float kKnee = 0.6;
+const float kGlowTop = 0.35;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
     if (uStrength > 0.0) {
-        // Rolled off towards one: a flash far above the threshold widens into a soft
-        // halo instead of a plateau of white the shape of the wide levels' texels.
+        // Rolled off towards kGlowTop: a flash far above the threshold widens into a
+        // soft halo instead of a plateau of white the shape of the wide levels' texels,
+        // and a dense salvo, whose light the wide levels carry across the sky, glows
+        // instead of laying a cream haze over it. Faint glow passes almost whole.
         vec3 b = uStrength * texture(uBloom, vUv).rgb;
-        c += b / (1.0 + max(b.r, max(b.g, b.b)));
+        c += b * (kGlowTop / (kGlowTop + max(b.r, max(b.g, b.b))));
     }
     c = max(c * uExposure, vec3(0.0));
     // The curve on the brightest channel keeps the hue: a dense red burst stays red.

@@ -7,6 +7,7 @@
 
 #include "RenderTestUtil.h"
 #include "backend/gl/GlPost.h"
+#include "engine/math/Random.h"
 #include "engine/render/Quality.h"
 
 using namespace eng;
@@ -91,6 +92,23 @@ TEST_F(PostChain, AFlashFarAboveTheThresholdGlowsRoundAndSoft) {
         EXPECT_GT(axis, 20.0) << "the glow reaches out";
         EXPECT_LT(std::fabs(diagonal - axis), 0.08 * axis + 2) << "as far along a diagonal as along an axis";
     }
+}
+
+TEST_F(PostChain, ADenseSalvoGlowsWithoutWashingOutTheSkyRoundIt) {
+    // Hundreds of big cream stars just after their burst, about 24 px across. The wide
+    // levels carry their light over the whole frame; rolled off towards white, it was
+    // a cream haze there, brighter than the stars of any other burst.
+    RenderFrame sky = rtest::frameFrom(W, H, kCamera);
+    RenderFrame f = sky;
+    std::vector<Vec3> at;
+    Random rng(3);
+    for (int i = 0; i < 400; ++i) at.push_back(Vec3{rng.range(-0.25f, 0.25f), rng.range(-0.25f, 0.25f), 0});
+    f.particles.push_back(sparks("spark", at, 0.3f, {1, 0.92f, 0.75f, 1}));
+    renderer->setQuality(withBloom(5));
+    Image lit = draw(f), dark = draw(sky);
+    EXPECT_GT(ringLift(lit, dark, 20), 40.0) << "it glows";
+    EXPECT_LT(ringLift(lit, dark, 60), 110.0) << "five burst widths out, well under the white of a haze";
+    EXPECT_LT(ringLift(lit, dark, 80), ringLift(lit, dark, 20));
 }
 
 TEST_F(PostChain, DaySkyDoesNotBloom) {
