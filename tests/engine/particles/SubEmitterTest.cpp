@@ -22,6 +22,23 @@ ParticleSystem* emitter(World& w, const char* name, bool templ = false) {
     return ps;
 }
 
+// A template whose particles stay where they are born, for five seconds.
+ParticleSystem* resting(World& w, const char* name) {
+    ParticleSystem* ps = emitter(w, name, true);
+    ps->params.lifetimeMin = ps->params.lifetimeMax = 5;
+    ps->params.speedMin = ps->params.speedMax = 0;
+    return ps;
+}
+
+// One star shot straight up from the origin at `speed`, living `life` seconds.
+ParticleSystem* starUp(World& w, float life, float speed) {
+    ParticleSystem* s = emitter(w, "Star");
+    s->params.bursts = {{0, 1, 1, 0.01f}};
+    s->params.lifetimeMin = s->params.lifetimeMax = life;
+    s->params.speedMin = s->params.speedMax = speed;
+    return s;
+}
+
 size_t drawn(World& w) {
     size_t n = 0;
     for (auto& b : gatherRenderFrame(w, 64, 64).particles) n += b.particles.size();
@@ -32,17 +49,9 @@ size_t drawn(World& w) {
 
 TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
     World w;
-    ParticleSystem* trail = emitter(w, "Trail", true);
-    trail->params.lifetimeMin = trail->params.lifetimeMax = 5;
-    trail->params.speedMin = trail->params.speedMax = 0;
-    ParticleSystem* pop = emitter(w, "Pop", true);
-    pop->params.lifetimeMin = pop->params.lifetimeMax = 5;
-    pop->params.speedMin = pop->params.speedMax = 0;
-
-    ParticleSystem* star = emitter(w, "Star");
-    star->params.bursts = {{0, 1, 1, 0.01f}};
-    star->params.lifetimeMin = star->params.lifetimeMax = 1;
-    star->params.speedMin = star->params.speedMax = 10;  // straight up from the origin
+    ParticleSystem* trail = resting(w, "Trail");
+    ParticleSystem* pop = resting(w, "Pop");
+    ParticleSystem* star = starUp(w, 1, 10);
     star->trail = trail;
     star->trailRate = 30;
     star->onDeath = pop;
@@ -75,14 +84,8 @@ TEST(SubEmitters, TrailsStayWhereSparksPassedAndDeathsBurstWhereSparksDie) {
 
 TEST(SubEmitters, AFastSparksTrailIsEvenNotClumpedAFrameStepApart) {
     World w;
-    ParticleSystem* trail = emitter(w, "Trail", true);
-    trail->params.lifetimeMin = trail->params.lifetimeMax = 5;
-    trail->params.speedMin = trail->params.speedMax = 0;
-    ParticleSystem* star = emitter(w, "Star");
-    star->params.bursts = {{0, 1, 1, 0.01f}};
-    star->params.lifetimeMin = star->params.lifetimeMax = 2;
-    star->params.speedMin = star->params.speedMax = 60;  // a metre a frame
-    star->trail = trail;
+    ParticleSystem* star = starUp(w, 2, 60);  // a metre a frame
+    star->trail = resting(w, "Trail");
     star->trailRate = 240;  // four births a frame
     w.step(1.0 / 60);
     star->play();
