@@ -61,8 +61,7 @@ shoot() {
   run "$1" "$2" "$lines" $(($3 + 1)) "${SIZE:-1280x720}"
 }
 
-# id  root-object    file             window of frames to search. The finale's ends
-# before its last salvo, whose flashes pile up into one white blot.
+# id  root-object    file             window of frames to search.
 table=$(cat <<'TABLE'
 1 RocketRed rocket_red 440 560
 2 RocketBlue rocket_blue 450 570
@@ -71,7 +70,7 @@ table=$(cat <<'TABLE'
 15 RocketPalm rocket_palm 500 640
 5 Battery25 battery_25 560 1000
 6 BatteryRandom battery_random 480 940
-7 BatteryFinale battery_finale 700 1000
+7 BatteryFinale battery_finale 700 1260
 18 BatteryFan battery_fan 420 680
 8 Firecracker firecracker 180 260
 9 Dynamite dynamite 260 340
