@@ -93,8 +93,12 @@ NOTES = """
   the particle update against the probe at 1 M; the finale's mean and 99th
   percentile, though its peak is the catalogue's own (tens of thousands of
   particles), not 250 k; 256 voices under 2 % of a core (the mix's CPU time, under
-  1 % since only changed values reach OpenAL); row 5 at about ten times the peer,
-  which moves with the load (8.4–9.75× in two other runs the same day).
+  1 % since only changed values reach OpenAL); the finale's busiest frame at low on
+  two threads, since sprites out of view are left out before upload (about 80 fps;
+  it was 47); row 5 at ten to twenty times the peer, which moves with the load
+  (8.4–9.75× in two runs the session before; our own count there went from 11 k to
+  27 k between two runs of this session's code, all of it in view, so not from the
+  culling).
 - Not met, the software renderer. The machine is shared: at the load in the machine
   line every rasteriser thread competes with other work, so the all-threads rows move
   most. Timed a pass at a time (`BM_RenderPasses`, CPU time
