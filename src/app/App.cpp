@@ -38,6 +38,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderComponents.h"
+#include "engine/runtime/HomeFolder.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StoredSettings.h"
 #include "engine/scene/World.h"
@@ -487,9 +488,9 @@ void AppRun::present() {
         std::string path = saveScreenshot(window->renderer(), &why);
         if (!path.empty()) {
             eng::log("screenshot saved: " + path);
-            const char* home = std::getenv("HOME");
+            const std::string home = eng::homeFolder();
             std::string shown = path;
-            if (home && *home && path.starts_with(std::string(home) + "/")) shown = "~" + path.substr(std::strlen(home));
+            if (!home.empty() && path.starts_with(home + "/")) shown = "~" + path.substr(home.size());
             shotNote = "Screenshot saved to " + shown;
         } else {
             eng::warning("screenshot not saved: " + why);

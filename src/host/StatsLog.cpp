@@ -8,14 +8,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/runtime/HomeFolder.h"
+
 namespace host {
 
 std::string StatsLog::defaultPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/fireworks/stats.jsonl";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/fireworks/stats.jsonl";
-    return "";
+    const std::string home = eng::homeFolder();
+    return home.empty() ? "" : home + "/.local/state/fireworks/stats.jsonl";
 }
 
 bool StatsLog::append(const std::string& line, std::string* error) const {

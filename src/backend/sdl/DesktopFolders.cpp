@@ -1,7 +1,6 @@
 #include "backend/sdl/DesktopFolders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,19 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/runtime/HomeFolder.h"
+
 extern char** environ;
 
 namespace backend {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string homeFolder() {
-    const char* h = std::getenv("HOME");
-    if (h && h[0] == '/') return h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
-    return "";
-}
 
 /// The first line `xdg-user-dir PICTURES` prints, or "" when it cannot run or fails.
 std::string askXdgUserDir() {
@@ -64,7 +58,7 @@ std::string askXdgUserDir() {
 }  // namespace
 
 std::string picturesFolder(std::string* error) {
-    std::string home = homeFolder();
+    std::string home = eng::homeFolder();
     std::string dir = askXdgUserDir();
     std::error_code ec;
     bool isHome = !home.empty() && !dir.empty() && fs::weakly_canonical(dir, ec) == fs::weakly_canonical(home, ec);

@@ -1,7 +1,6 @@
 #include "engine/runtime/StoredSettings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
+
+#include "engine/runtime/HomeFolder.h"
 
 namespace eng {
 
@@ -248,11 +249,7 @@ std::string StoredSettings::defaultPath(const std::string& app) {
         // Relative values of XDG_CONFIG_HOME are invalid by the base directory rules and are ignored.
         base = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        std::string h = home ? home : "";
-        if (h.empty()) {
-            if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) h = pw->pw_dir;
-        }
+        const std::string h = homeFolder();
         base = fs::path(h.empty() ? "." : h) / ".config";
     }
     return (base / app / "settings.json").string();

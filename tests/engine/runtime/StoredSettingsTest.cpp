@@ -320,6 +320,15 @@ TEST_P(DefaultPath, FollowsXdgOnlyWhenAbsolute) {
     EXPECT_EQ(StoredSettings::defaultPath("fireworks"), c.expected);
 }
 
+TEST(DefaultPathHome, ARelativeHomeGivesWayToThePasswordEntry) {
+    // A relative HOME would put the settings wherever the game was started from.
+    EnvGuard xdg("XDG_CONFIG_HOME", std::nullopt);
+    EnvGuard home("HOME", std::string("not/absolute"));
+    const std::string path = StoredSettings::defaultPath("fireworks");
+    EXPECT_EQ(path.front(), '/') << path;
+    EXPECT_TRUE(path.ends_with("/.config/fireworks/settings.json")) << path;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Env, DefaultPath,
     ::testing::Values(PathCase{"xdg_absolute", "/tmp/cfg", "/home/p", "/tmp/cfg/fireworks/settings.json"},
