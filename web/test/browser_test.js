@@ -191,13 +191,14 @@ async function main() {
       if (log.some((l) => l.includes('点火'))) { lit = true; break; }
     }
     check(lit, 'a click on the firework lights it ("点火")');
-    // The sky between the corner buttons, from the moment of ignition until it bursts.
-    const sky = [0.08, 0.13, 0.9, 0.9];
+    // The sky between the corner buttons and above the horizon, from the moment of
+    // ignition until it bursts: the lit fuse's light on the ground is no burst.
+    const sky = [0.08, 0.13, 0.9, 0.5];
     // Software WebGL picks the low preset, whose sparks are smaller and not bloomed.
     const before = bright(await canvasPixels(page), 100, sky);
     const enough = Math.max(120, 4 * before.n);
     let burst = { n: 0 }, shot = null;
-    for (let i = 0; lit && i < 60 && burst.n < enough; ++i) {
+    for (let i = 0; lit && i < 100 && burst.n < enough; ++i) {  // the fuse burns about 8 s
       await page.waitForTimeout(250);
       shot = await page.locator('#canvas').screenshot();
       burst = bright(decodePng(shot), 100, sky);
