@@ -11,12 +11,11 @@
 // prints each level.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchClock.h"
 #include "BenchStage.h"
 #include "backend/egl/OffscreenContext.h"
 #include "backend/gl/GlApi.h"
@@ -79,6 +78,18 @@ backend::GlRenderer* renderer(std::string* err) {
     return r.get();
 }
 
+// The renderer at the low preset, or null with the benchmark skipped and why.
+backend::GlRenderer* lowRenderer(benchmark::State& st) {
+    std::string err;
+    backend::GlRenderer* r = renderer(&err);
+    if (!r) {
+        st.SkipWithError(("no offscreen renderer: " + err).c_str());
+        return nullptr;
+    }
+    r->setQuality(eng::qualitySettings(eng::Quality::Low));
+    return r;
+}
+
 // The stage's frame reduced to the sparks alone on black: the night look of light
 // added to darkness, as the peer's canvas draws them.
 void toBlack(eng::RenderFrame& f) {
@@ -90,13 +101,8 @@ constexpr unsigned kNoSky = backend::GlRenderer::SkyPass | backend::GlRenderer::
 
 void BM_Hold55(benchmark::State& st) {
     static Stage stage;
-    std::string err;
-    backend::GlRenderer* r = renderer(&err);
-    if (!r) {
-        st.SkipWithError(("no offscreen renderer: " + err).c_str());
-        return;
-    }
-    r->setQuality(eng::qualitySettings(eng::Quality::Low));
+    backend::GlRenderer* r = lowRenderer(st);
+    if (!r) return;
     const bool onStage = st.range(0) == 1;
     r->skipPasses(onStage ? 0 : kNoSky);
     const eng::RenderFrame empty = eng::gatherRenderFrame(stage.world, kW, kH);
@@ -148,31 +154,19 @@ void BM_Hold55(benchmark::State& st) {
         }
     }
     r->skipPasses(0);
-    const char* t = std::getenv("LP_NUM_THREADS");
     st.counters["max_particles_55fps"] = bestLive;
     st.counters["frame_ms_at_max"] = bestMs;
-    st.counters["lp_threads"] = t ? std::atof(t) : 0;
+    st.counters["lp_threads"] = lpThreads();
 }
 BENCHMARK(BM_Hold55)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 // Where a frame of the row goes: n sparks over black, rendered only, with the glow and
 // composite (arg 2: 0) or without (64), as points where small (arg 3: 0) or every one a
 // quad (1); wall and all-thread CPU milliseconds. FW_BENCH_PNG=DIR writes each frame there.
 void BM_Hold55Frame(benchmark::State& st) {
     static Stage stage;
-    std::string err;
-    backend::GlRenderer* r = renderer(&err);
-    if (!r) {
-        st.SkipWithError(("no offscreen renderer: " + err).c_str());
-        return;
-    }
-    r->setQuality(eng::qualitySettings(eng::Quality::Low));
+    backend::GlRenderer* r = lowRenderer(st);
+    if (!r) return;
     r->skipPasses(kNoSky | unsigned(st.range(1)));
     r->setPointSprites(st.range(2) == 0);
     eng::RenderFrame f = eng::gatherRenderFrame(stage.world, kW, kH);
@@ -184,12 +178,12 @@ void BM_Hold55Frame(benchmark::State& st) {
     f.particles.push_back(sparks);
     r->render(f);
     glFinish();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = processCpuSeconds();
     for (auto _ : st) {
         r->render(f);
         glFinish();
     }
-    st.counters["cpu_ms_all_threads"] = (cpuSeconds() - cpu0) * 1000 / double(std::max<int64_t>(st.iterations(), 1));
+    st.counters["cpu_ms_all_threads"] = (processCpuSeconds() - cpu0) * 1000 / double(std::max<int64_t>(st.iterations(), 1));
     st.counters["particles"] = double(sparks.particles.size());
     if (const char* dir = std::getenv("FW_BENCH_PNG")) {  // the frame, to look at
         std::vector<uint8_t> rgba;

@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 #include "backend/gl/GlApi.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "BenchClock.h"
 #include "BenchStage.h"
 #include "FinaleFrame.h"
 #include "backend/egl/OffscreenContext.h"
@@ -58,17 +57,6 @@ struct Target {
 Target& target() {
     static Target t;
     return t;
-}
-
-double processCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double lpThreads() {
-    const char* v = std::getenv("LP_NUM_THREADS");
-    return v ? std::atof(v) : 0;
 }
 
 /// The empty stage as the start-up camera sees it, with `n` particles of a show in

@@ -7,20 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 
+#include "BenchClock.h"
 #include "backend/al/OfflineAudio.h"
 #include "core/GameComponents.h"
 #include "engine/assets/SoundSynth.h"
 
 namespace bench {
 namespace {
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 void BM_Voices(benchmark::State& st) {
     const int n = int(st.range(0));
@@ -50,12 +44,12 @@ void BM_Voices(benchmark::State& st) {
     out->submit(f, dt);  // sources and buffers made
     double seconds = 0;
     for (auto _ : st) {
-        const double t0 = cpuSeconds();
+        const double t0 = processCpuSeconds();
         for (int k = 0; k < 60; ++k) {
             for (eng::Voice& v : f.voices) v.playhead += dt;
             out->submit(f, dt);
         }
-        seconds = cpuSeconds() - t0;
+        seconds = processCpuSeconds() - t0;
         st.SetIterationTime(seconds);
         out->clearSamples();
     }
