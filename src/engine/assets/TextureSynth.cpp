@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "engine/math/Mathf.h"
+#include "engine/math/Random.h"
 
 namespace eng::texsynth {
 namespace {
 
 uint32_t hash3(uint32_t x, uint32_t y, uint32_t seed) {
-    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
+    return hash32(x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu);
 }
 
 // The lattice index in [0, period): a mask for the usual power-of-two periods, one
