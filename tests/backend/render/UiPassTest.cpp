@@ -23,6 +23,16 @@ using namespace eng;
 
 using UiPass = rtest::OffscreenTest<320, 240>;
 
+// A 320 x 240 screen's canvas.
+SceneObject* canvas(World& w) {
+    w.input().setScreenSize(320, 240);
+    SceneObject* cv = w.createObject("Canvas");
+    cv->addComponent<RectTransform>();
+    cv->addComponent<Canvas>();
+    cv->addComponent<GraphicRaycaster>();
+    return cv;
+}
+
 RectTransform* element(World& w, const char* name, SceneObject* parent, Vec2 size, Vec2 pos) {
     auto* r = w.createObject(name, parent)->addComponent<RectTransform>();
     r->sizeDelta = size;
@@ -42,11 +52,7 @@ TEST_F(UiPass, DrawsImagesAndTextOverTheScene) {
     ASSERT_TRUE(Resources::registerSprite("test_frame", 16, 16, px, {4, 4, 4, 4}));
 
     World w;
-    w.input().setScreenSize(320, 240);
-    SceneObject* cv = w.createObject("Canvas");
-    cv->addComponent<RectTransform>();
-    cv->addComponent<Canvas>();
-    cv->addComponent<GraphicRaycaster>();
+    SceneObject* cv = canvas(w);
     auto* framed = element(w, "Frame", cv, {120, 80}, {-80, 40})->object().addComponent<Image>();
     framed->sprite = "test_frame";
     framed->type = ImageType::Sliced;
@@ -97,11 +103,7 @@ TEST_F(UiPass, DrawsImagesAndTextOverTheScene) {
 
 TEST_F(UiPass, ScreenDimAndTheGuidesDimDarkenAllButTheHole) {
     World w;
-    w.input().setScreenSize(320, 240);
-    SceneObject* cv = w.createObject("Canvas");
-    cv->addComponent<RectTransform>();
-    cv->addComponent<Canvas>();
-    cv->addComponent<GraphicRaycaster>();
+    SceneObject* cv = canvas(w);
     // A menu's backdrop over the whole screen (the renderer may blend it in its
     // composite), and an entry on it.
     RectTransform* back = element(w, "Backdrop", cv, {0, 0}, {0, 0});
